@@ -1,0 +1,95 @@
+// Files and folders: FolderItem (a path that may or may not exist), the special folders, and the
+// text streams used for the settings file.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <QSaveFile>
+
+#include "Runtime.h"
+
+class Picture;
+class TextInputStream;
+class TextOutputStream;
+
+class FolderItem : public Object {
+    FRAMEWORK_CLASS("FolderItem")
+public:
+    // An item for an absolute path, existing or not. The path is kept lexically normal.
+    explicit FolderItem(const std::filesystem::path& absolutePath);
+
+    // The entry of that name inside this folder, existing or not. Always one path component: nil
+    // for the empty name, "." and "..", and for a name holding "/" or NUL.
+    std::shared_ptr<FolderItem> Child(std::string_view name) const;
+    // The folder holding this item; nil for the root.
+    std::shared_ptr<FolderItem> Parent() const;
+    bool Exists() const;
+    bool Directory() const;
+    // The last path component ("" for the root).
+    std::string Name() const;
+    // Creates the folder when it is missing; an existing folder and its contents stay untouched.
+    void CreateAsFolder() const;
+    // A stream on the file, or nil when it cannot be opened.
+    std::shared_ptr<TextInputStream> OpenAsTextFile() const;
+    // A stream that replaces the file's content, or nil when it cannot be created. The new content
+    // goes to a temporary file beside it and replaces the old file only when the stream is closed,
+    // so a failed or interrupted write leaves the old file whole.
+    std::shared_ptr<TextOutputStream> CreateTextFile() const;
+    // The picture in the file, or nil when the file is missing or no readable picture.
+    std::shared_ptr<Picture> OpenAsPicture() const;
+    // Hands the item to the desktop (a folder opens in the file manager); never through a shell.
+    bool Launch(bool activate) const;
+    // The absolute POSIX path without a trailing slash ("/" for the root). Defined by the speech
+    // library, which adds it to FolderItem.
+    std::string UnixpathMBS() const;
+
+    const std::filesystem::path& NativePath() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+using FolderItemRef = std::shared_ptr<FolderItem>;
+
+namespace SpecialFolder {
+// The user's desktop folder (XDG), existing or not.
+FolderItemRef Desktop();
+// The user's configuration folder (XDG_CONFIG_HOME, ~/.config), existing or not.
+FolderItemRef Preferences();
+}  // namespace SpecialFolder
+
+class TextInputStream : public Object {
+    FRAMEWORK_CLASS("TextInputStream")
+public:
+    explicit TextInputStream(const std::filesystem::path& path);
+    bool IsOpen() const;
+    // The next line without its line ending (LF, CRLF or CR); "" at the end of the file.
+    std::string ReadLine();
+    bool AtEnd() const;  // end of file reached
+    void Close();
+
+private:
+    std::FILE* file_ = nullptr;  // <cstdio>
+    bool atEnd_ = false;
+};
+
+class TextOutputStream : public Object {
+    FRAMEWORK_CLASS("TextOutputStream")
+public:
+    explicit TextOutputStream(const std::filesystem::path& path);
+    ~TextOutputStream() override;
+    bool IsOpen() const;
+    // Writes the text and a line ending ("\n").
+    void WriteLine(std::string_view text);
+    void Write(std::string_view text);
+    // Puts the written content in place of the old file, atomically; on a write error the old
+    // file stays as it was.
+    void Close();
+
+private:
+    QSaveFile file_;
+    bool closed_ = false;
+};

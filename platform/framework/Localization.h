@@ -1,0 +1,22 @@
+// The lookup of localized texts. Translations are Qt .qm files in the bundle's Resources folder,
+// "translations/quoravellian_<language>.qm", whose messages (context "Quoravellian") are keyed by
+// the full key ("Localize.kFile"). The program ships none.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Runtime.h"
+
+class _SystemClass : public Object {
+    FRAMEWORK_CLASS("_SystemClass")
+public:
+    // The key's text in the language (the user's interface language when empty), else the
+    // default unchanged.
+    std::string _GetLocalizedString(std::string_view key, std::string_view defaultText,
+                                    std::string_view language);
+};
+
+// The system object.
+std::shared_ptr<_SystemClass> System();

@@ -180,6 +180,8 @@ private:
 class ToolItem : public Object {
     FRAMEWORK_CLASS("ToolItem")
 public:
+    // Out of line, where Private is complete, so that items can be made outside the framework.
+    ToolItem();
     ~ToolItem() override;
     const std::string& Name() const { return name_; }
     void Name(std::string name) { name_ = std::move(name); }

@@ -65,6 +65,9 @@ class TextInputStream : public Object {
     FRAMEWORK_CLASS("TextInputStream")
 public:
     explicit TextInputStream(const std::filesystem::path& path);
+    ~TextInputStream() override;
+    TextInputStream(const TextInputStream&) = delete;
+    TextInputStream& operator=(const TextInputStream&) = delete;
     bool IsOpen() const;
     // The next line without its line ending (LF, CRLF or CR); "" at the end of the file.
     std::string ReadLine();

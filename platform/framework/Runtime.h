@@ -296,6 +296,9 @@ void _RunFrameworkInitialization(DelegateRef startup);
 void _RuntimeRun();
 // Leaves the event loop.
 void _RuntimeQuit();
+// Single instance per user: when the program already runs, asks it to choose the menu item of that
+// name and gives true (the caller then exits); otherwise listens for such requests and gives false.
+bool _HandOverToRunningInstance(std::string_view commandItemName);
 // Reports an exception that reached the program's main routine on stderr; the exit status becomes 1.
 void _UnhandledException(const std::exception& exception);
 

@@ -1,0 +1,7 @@
+#include "Globals.h"
+
+#include "PrefClass.h"
+
+namespace Globals {
+std::shared_ptr<PrefClass> gPref;
+}  // namespace Globals

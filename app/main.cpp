@@ -1,0 +1,10 @@
+// The process entry: the whole life of the program, its result the exit status.
+#include "App.h"
+
+int main() {
+    RuntimeInit();
+    _initialize();
+    _Main();
+    _finalize();
+    return RuntimeExit();
+}

@@ -1,0 +1,121 @@
+#include "AboutWin.h"
+
+#include "Localize.h"
+#include "Pictures.h"
+
+using AboutWinClass = class AboutWin;
+
+namespace {
+constexpr Color kWhite{0xFF, 0xFF, 0xFF};
+constexpr Color kBlack{0x00, 0x00, 0x00};
+constexpr std::int32_t kNoIndex = INT32_MIN;
+constexpr const char* kCopyrightNotice = "Copyright \u00A9 2026 Ostrel Utilities\rAll rights reserved.";
+
+PropertyList WindowProperties() {
+    PropertyList list;
+    list.Integer("Placement", 0).Integer("Width", 330).Integer("Height", 200)
+        .Integer("MinWidth", 64).Integer("MinHeight", 64)
+        .Integer("MaxWidth", 32000).Integer("MaxHeight", 32000)
+        .Integer("Frame", 1).Boolean("Composite", false).Boolean("HasBackColor", false)
+        .Colour("BackColor", kWhite).Boolean("Visible", true).Boolean("FullScreen", false)
+        .Boolean("MenuBarVisible", true).Boolean("CloseButton", false)
+        .Boolean("Resizeable", false).Boolean("LiveResize", false)
+        .Boolean("MaximizeButton", false).Boolean("MinimizeButton", true)
+        .Integer("MacProcID", 0);
+    return list;
+}
+
+// The entries both controls' lists start with: name, index, rectangle, no edge locks.
+PropertyList ControlProperties(std::string_view name, std::int32_t left, std::int32_t top,
+                               std::int32_t width, std::int32_t height, std::int32_t tabIndex) {
+    PropertyList list;
+    list.String("Name", name).Integer("Index", kNoIndex)
+        .Integer("Left", left).Integer("Top", top).Integer("Width", width).Integer("Height", height)
+        .Boolean("LockLeft", false).Boolean("LockTop", false)
+        .Boolean("LockRight", false).Boolean("LockBottom", false)
+        .Integer("TabPanelIndex", 0).Integer("TabIndex", tabIndex);
+    return list;
+}
+
+PropertyList NoticeProperties() {
+    auto list = ControlProperties("StaticText1", 6, 153, 224, 40, 1);
+    list.String("Text", kCopyrightNotice).Integer("TextAlign", 0).Colour("TextColor", kBlack)
+        .Boolean("Multiline", false).Boolean("Enabled", true).Boolean("Visible", true)
+        .Boolean("Selectable", false).Boolean("Transparent", false).String("HelpTag", "")
+        .Boolean("AutoDeactivate", true).String("TextFont", "System").Boolean("Bold", true)
+        .Boolean("Italic", false).Boolean("Underline", false).String("DataSource", "")
+        .String("DataField", "").String("InitialParent", "");
+    return list;
+}
+
+// The picture reaches 42 units above the content area and 14 below it.
+PropertyList PictureProperties() {
+    auto list = ControlProperties("Canvas1", 48, -42, 256, 256, 0);
+    list.Boolean("TabStop", true).Boolean("Visible", true).String("HelpTag", "")
+        .Boolean("AutoDeactivate", true).Boolean("Enabled", true).Boolean("UseFocusRing", true)
+        .Boolean("AcceptFocus", false).Boolean("AcceptTabs", false).Boolean("DoubleBuffer", false)
+        .Boolean("EraseBackground", true).String("InitialParent", "");
+    return list;
+}
+
+template <class T>
+void AddNewControl(Window& window, std::string name) {
+    auto control = window.__New<T>();
+    control->Constructor();
+    window._AddControl(std::move(name), control);
+}
+}  // namespace
+
+void AboutWin::Layout() {
+    Title(Localize::kAboutQuoravellianM(""));
+    _SetProperties(*this, WindowProperties());
+}
+
+void AboutWin::CreateControls() {
+    _CreateControls0();
+}
+
+void AboutWin::_CreateControls0() {
+    AddNewControl<::Label>(*this, "StaticText1");
+    Need(StaticText1()).TextSize(11.0f);
+    Need(StaticText1()).TextUnit(0);
+    _SetProperties(Need(StaticText1()), NoticeProperties());
+
+    AddNewControl<::Canvas>(*this, "Canvas1");
+    Need(Canvas1()).Backdrop(aboutquoravellian());
+    _SetProperties(Need(Canvas1()), PictureProperties());
+}
+
+std::shared_ptr<::Label> AboutWin::StaticText1() {
+    return RuntimeCheckCast<::Label>(_ControlByName("StaticText1"));
+}
+
+std::shared_ptr<::Canvas> AboutWin::Canvas1() {
+    return RuntimeCheckCast<::Canvas>(_ControlByName("Canvas1"));
+}
+
+bool AboutWin::Event_MouseDown(std::int32_t, std::int32_t) {
+    Close();
+    return false;
+}
+
+std::shared_ptr<AboutWinClass> AboutWin() {
+    if (auto open = _GetImplicitWindow(AboutWinClass::kClassName))
+        return RuntimeCheckCast<AboutWinClass>(open);
+    auto window = RuntimeNewObject<AboutWinClass>();
+    window->Constructor();
+    return window;
+}
+
+void _RegisterAboutWin() {
+    auto method = [](const char* name, const char* signature) {
+        return MemberDescription{MemberDescription::Kind::Method, name, signature, {{"__Scope", "Public"}}};
+    };
+    auto hidden = method("_CreateControls0", "%%");
+    hidden.attributes.push_back({"Hidden", ""});
+    RuntimeRegisterClass({AboutWinClass::kClassName, "Window",
+                          {method("Layout", "%%"), method("CreateControls", "%%"), hidden,
+                           method("StaticText1", "% as Label"), method("Canvas1", "% as Canvas"),
+                           method("Event_MouseDown", "( Integer, Integer ) as Boolean")},
+                          {{"__Scope", "Public"}}});
+}

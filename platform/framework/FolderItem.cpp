@@ -1,0 +1,176 @@
+#include "FolderItem.h"
+
+#include <system_error>
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "Picture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString ToQString(const fs::path& path) {
+    return QFile::decodeName(path.c_str());
+}
+
+// A path without "." and ".." parts and without a trailing slash (except the root itself).
+fs::path NormalPath(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = path.is_absolute() ? path : fs::absolute(path, error);
+    absolute = absolute.lexically_normal();
+    if (!absolute.has_filename() && absolute != absolute.root_path()) absolute = absolute.parent_path();
+    return absolute;
+}
+
+bool IsSinglePathComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+FolderItemRef ItemForLocation(QStandardPaths::StandardLocation location) {
+    const QString path = QStandardPaths::writableLocation(location);
+    if (path.isEmpty()) return nullptr;
+    return std::make_shared<FolderItem>(fs::path(QFile::encodeName(path).toStdString()));
+}
+
+}  // namespace
+
+FolderItem::FolderItem(const fs::path& absolutePath) : path_(NormalPath(absolutePath)) {}
+
+FolderItemRef FolderItem::Child(std::string_view name) const {
+    if (!IsSinglePathComponent(name)) return nullptr;
+    return std::make_shared<FolderItem>(path_ / fs::path(std::string(name)));
+}
+
+FolderItemRef FolderItem::Parent() const {
+    if (path_ == path_.root_path()) return nullptr;
+    return std::make_shared<FolderItem>(path_.parent_path());
+}
+
+bool FolderItem::Exists() const {
+    std::error_code error;
+    return fs::exists(path_, error);
+}
+
+bool FolderItem::Directory() const {
+    std::error_code error;
+    return fs::is_directory(path_, error);
+}
+
+std::string FolderItem::Name() const {
+    return path_.filename().string();
+}
+
+void FolderItem::CreateAsFolder() const {
+    std::error_code error;
+    fs::create_directory(path_, error);
+}
+
+std::shared_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
+    if (Directory()) return nullptr;
+    auto stream = std::make_shared<TextInputStream>(path_);
+    return stream->IsOpen() ? stream : nullptr;
+}
+
+std::shared_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
+    if (Directory()) return nullptr;
+    auto stream = std::make_shared<TextOutputStream>(path_);
+    return stream->IsOpen() ? stream : nullptr;
+}
+
+std::shared_ptr<Picture> FolderItem::OpenAsPicture() const {
+    QImage image;
+    if (Directory() || !image.load(ToQString(path_))) return nullptr;
+    return std::make_shared<Picture>(std::move(image));
+}
+
+bool FolderItem::Launch(bool) const {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path_)));
+}
+
+FolderItemRef SpecialFolder::Desktop() {
+    return ItemForLocation(QStandardPaths::DesktopLocation);
+}
+
+FolderItemRef SpecialFolder::Preferences() {
+    return ItemForLocation(QStandardPaths::GenericConfigLocation);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TextInputStream::TextInputStream(const fs::path& path) : file_(std::fopen(path.c_str(), "rb")) {}
+
+TextInputStream::~TextInputStream() {
+    Close();
+}
+
+bool TextInputStream::IsOpen() const {
+    return file_ != nullptr;
+}
+
+std::string TextInputStream::ReadLine() {
+    std::string line;
+    if (!file_) return line;
+    for (;;) {
+        const int c = std::getc(file_);
+        if (c == EOF) {
+            atEnd_ = true;
+            break;
+        }
+        if (c == '\n') break;
+        if (c == '\r') {
+            const int next = std::getc(file_);
+            if (next != '\n' && next != EOF) std::ungetc(next, file_);
+            break;
+        }
+        line += static_cast<char>(c);
+    }
+    return line;
+}
+
+bool TextInputStream::AtEnd() const {
+    if (!file_ || atEnd_) return true;
+    const int c = std::getc(file_);
+    if (c == EOF) return true;
+    std::ungetc(c, file_);
+    return false;
+}
+
+void TextInputStream::Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TextOutputStream::TextOutputStream(const fs::path& path) : file_(ToQString(path)) {
+    file_.open(QIODevice::WriteOnly);
+}
+
+TextOutputStream::~TextOutputStream() {
+    Close();
+}
+
+bool TextOutputStream::IsOpen() const {
+    return !closed_ && file_.isOpen();
+}
+
+void TextOutputStream::WriteLine(std::string_view text) {
+    Write(text);
+    Write("\n");
+}
+
+void TextOutputStream::Write(std::string_view text) {
+    if (IsOpen()) file_.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+void TextOutputStream::Close() {
+    // A write error makes commit() drop the temporary file and keep the old one.
+    if (IsOpen()) file_.commit();
+    closed_ = true;
+}

@@ -1,0 +1,82 @@
+#include "Engines.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <string>
+#include <unordered_map>
+
+extern "C" {
+#include <flite/flite.h>
+}
+
+namespace {
+
+// Hands an engine's samples to the sink and remembers whether the sink stopped the engine.
+struct Delivery {
+    SampleSink& sink;
+    bool stopped = false;
+    bool Deliver(const std::int16_t* samples, int count) {
+        if (count > 0 && !sink.Accept(samples, static_cast<std::size_t>(count))) stopped = true;
+        return !stopped;
+    }
+};
+
+int EspeakChunk(short* samples, int count, espeak_EVENT* events) {
+    if (!samples || !events) return 0;
+    return static_cast<Delivery*>(events->user_data)->Deliver(samples, count) ? 0 : 1;
+}
+
+bool SynthesizeEspeak(const InstalledVoice& voice, std::string_view text, SampleSink& sink) {
+    static bool callbackSet = false;
+    if (!callbackSet) {
+        espeak_SetSynthCallback(EspeakChunk);
+        callbackSet = true;
+    }
+    // Loading a voice reads its files; long text comes in many pieces of the same voice.
+    static const InstalledVoice* selected = nullptr;
+    if (selected != &voice) {
+        selected = nullptr;
+        if (espeak_SetVoiceByName(voice.espeakName.c_str()) != EE_OK) return true;
+        selected = &voice;
+    }
+    Delivery delivery{sink};
+    const std::string terminated(text);
+    // Plain text only: neither espeakSSML nor espeakPHONEMES.
+    espeak_Synth(terminated.c_str(), terminated.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                 nullptr, &delivery);
+    return !delivery.stopped;
+}
+
+int FliteChunk(const cst_wave* wave, int start, int size, int, cst_audio_streaming_info* info) {
+    auto* delivery = static_cast<Delivery*>(info->userdata);
+    return delivery->Deliver(wave->samples + start, size) ? CST_AUDIO_STREAM_CONT : CST_AUDIO_STREAM_STOP;
+}
+
+// Each flite voice streams its audio through one streaming record, made on first use. The table
+// is never destroyed: the worker thread may still use it while the process exits.
+cst_audio_streaming_info* StreamingOf(cst_voice* voice) {
+    static auto* streaming = new std::unordered_map<cst_voice*, cst_audio_streaming_info*>;
+    auto& info = (*streaming)[voice];
+    if (!info) {
+        info = new_audio_streaming_info();
+        info->asc = FliteChunk;
+        feat_set(voice->features, "streaming_info", audio_streaming_info_val(info));
+    }
+    return info;
+}
+
+bool SynthesizeFlite(const InstalledVoice& voice, std::string_view text, SampleSink& sink) {
+    Delivery delivery{sink};
+    StreamingOf(voice.fliteVoice)->userdata = &delivery;
+    const std::string terminated(text);
+    // flite_text_to_wave reads plain text; it has separate entry points for markup.
+    if (cst_wave* wave = flite_text_to_wave(terminated.c_str(), voice.fliteVoice)) delete_wave(wave);
+    return !delivery.stopped;
+}
+
+}  // namespace
+
+bool Synthesize(const InstalledVoice& voice, std::string_view text, SampleSink& sink) {
+    if (voice.engine == InstalledVoice::Engine::Flite) return SynthesizeFlite(voice, text, sink);
+    return SynthesizeEspeak(voice, text, sink);
+}

@@ -1,0 +1,18 @@
+// Synthesis with either engine into a sample sink. Only the speech worker thread calls it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "Voices.h"
+
+class SampleSink {
+public:
+    virtual ~SampleSink() = default;
+    // Takes 16-bit mono samples at the voice's rate; false asks the engine to stop.
+    virtual bool Accept(const std::int16_t* samples, std::size_t count) = 0;
+};
+
+// Speaks one piece of plain text into the sink; false when the sink stopped it.
+bool Synthesize(const InstalledVoice& voice, std::string_view text, SampleSink& sink);

@@ -1,0 +1,118 @@
+#include "SpeechWorker.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "AudioOutput.h"
+#include "Engines.h"
+#include "SpeechText.h"
+
+namespace {
+
+// Long text is synthesized piece by piece, so speech starts at once and memory stays bounded.
+constexpr std::size_t kPieceBytes = 400;
+
+bool SpeakPieces(SpeechJob& job, SampleSink& sink) {
+    const auto stop = job.stop.get_token();
+    std::string_view rest = job.text;
+    while (!rest.empty()) {
+        if (stop.stop_requested()) return false;
+        if (!Synthesize(*job.voice, TakePiece(rest, kPieceBytes), sink)) return false;
+    }
+    return !stop.stop_requested();
+}
+
+void Perform(SpeechJob& job) {
+    if (job.stop.stop_requested() || !job.voice) return;
+    if (job.file) {
+        if (SpeakPieces(job, *job.file)) job.file->Commit();
+        return;
+    }
+    AudioOutput output(job.voice->sampleRate, job.stop.get_token());
+    if (SpeakPieces(job, output)) output.Finish();
+}
+
+// Removes what is left of the job (an uncommitted file, the mark) and ends its speaking.
+void Release(SpeechJob& job) {
+    job.file.reset();
+    job.mark.reset();
+    job.finished = true;
+}
+
+class SpeechWorker {
+public:
+    SpeechWorker() : thread_([this] { Run(); }) {}
+
+    ~SpeechWorker() {
+        {
+            std::lock_guard lock(mutex_);
+            quitting_ = true;
+            for (auto& job : queue_) job->stop.request_stop();
+            if (current_) current_->stop.request_stop();
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void Submit(const std::shared_ptr<SpeechJob>& job) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(job);
+        }
+        wake_.notify_all();
+    }
+
+    void Cancel(const std::shared_ptr<SpeechJob>& job) {
+        std::unique_lock lock(mutex_);
+        job->stop.request_stop();
+        auto queued = std::find(queue_.begin(), queue_.end(), job);
+        if (queued != queue_.end()) {
+            queue_.erase(queued);
+            Release(*job);
+            return;
+        }
+        finished_.wait(lock, [&] { return job->finished.load(); });
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return quitting_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            current_ = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            Perform(*current_);
+            lock.lock();
+            Release(*current_);
+            current_.reset();
+            finished_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable finished_;
+    std::deque<std::shared_ptr<SpeechJob>> queue_;
+    std::shared_ptr<SpeechJob> current_;
+    bool quitting_ = false;
+    std::thread thread_;
+};
+
+SpeechWorker& Worker() {
+    InstalledVoices();  // built first, so the voices outlive the worker at exit
+    static SpeechWorker worker;
+    return worker;
+}
+
+}  // namespace
+
+void SubmitSpeechJob(const std::shared_ptr<SpeechJob>& job) { Worker().Submit(job); }
+
+void CancelSpeechJob(const std::shared_ptr<SpeechJob>& job) {
+    if (!job->finished) Worker().Cancel(job);
+}

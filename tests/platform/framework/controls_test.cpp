@@ -1,0 +1,108 @@
+// Controls: property lists applied to their Qt widgets, text and selection, and their events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "Framework.h"
+
+namespace {
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override { _RegisterFrameworkClasses(); }
+};
+
+TEST_F(ControlsTest, ATextFieldTakesWhatItsListSays) {
+    auto field = std::make_shared<TextField>();
+    field->TextSize(12.0f);
+    _SetProperties(*field, PropertyList().String("Name", "TextField1").Integer("Index", INT32_MIN)
+                               .Integer("Left", 20).Integer("Top", 50).Integer("Width", 360).Integer("Height", 70)
+                               .Boolean("Password", false).String("HelpTag", "Path").String("TextFont", "System")
+                               .Boolean("Bold", true).String("CueText", "cue").String("Text", "/tmp")
+                               .Boolean("ReadOnly", true).Boolean("AutomaticallyCheckSpelling", false));
+    auto& edit = *static_cast<QLineEdit*>(field->_Widget());
+    EXPECT_EQ(field->Name(), "TextField1");
+    EXPECT_EQ(edit.geometry(), QRect(20, 50, 360, 70));
+    EXPECT_EQ(field->Text(), "/tmp");
+    EXPECT_TRUE(field->ReadOnly());
+    EXPECT_TRUE(edit.isReadOnly());
+    EXPECT_TRUE(edit.font().bold());
+    EXPECT_EQ(edit.font().pointSizeF(), 12.0);
+    EXPECT_EQ(edit.font().family(), QApplication::font().family());
+    EXPECT_EQ(edit.placeholderText(), "cue");
+    EXPECT_EQ(edit.toolTip(), "Path");
+    EXPECT_EQ(edit.echoMode(), QLineEdit::Normal);
+    ASSERT_NE(field->_KeptProperty("AutomaticallyCheckSpelling"), nullptr);
+    EXPECT_EQ(std::get<bool>(*field->_KeptProperty("AutomaticallyCheckSpelling")), false);
+    EXPECT_EQ(std::get<std::int32_t>(*field->_KeptProperty("Index")), INT32_MIN);
+}
+
+TEST_F(ControlsTest, ATextAreaGivesItsSelectionWithLineFeeds) {
+    auto area = std::make_shared<TextArea>();
+    _SetProperties(*area, PropertyList().Boolean("ScrollbarHorizontal", false).Boolean("ScrollbarVertical", true)
+                              .Boolean("AcceptTabs", false).String("Text", "one\ntwo\nthree"));
+    auto& edit = *static_cast<QPlainTextEdit*>(area->_Widget());
+    EXPECT_EQ(edit.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_NE(edit.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(edit.tabChangesFocus());
+    EXPECT_EQ(area->SelText(), "");
+
+    area->SelStart(0);
+    area->SelLength(7);
+    EXPECT_EQ(area->SelText(), "one\ntwo");
+    area->SelStart(4);
+    area->SelLength(1000);
+    EXPECT_EQ(area->SelText(), "two\nthree");
+    EXPECT_EQ(area->Text(), "one\ntwo\nthree");
+}
+
+TEST_F(ControlsTest, ALabelBreaksItsLineAtACarriageReturn) {
+    auto label = std::make_shared<Label>();
+    _SetProperties(*label, PropertyList().String("Text", "Copyright\rAll rights reserved.").Boolean("Multiline", false)
+                               .Boolean("Bold", true));
+    auto& qlabel = *static_cast<QLabel*>(label->_Widget());
+    EXPECT_EQ(qlabel.text(), "Copyright\nAll rights reserved.");
+    EXPECT_EQ(qlabel.textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->Text(), "Copyright\rAll rights reserved.");
+    EXPECT_FALSE(qlabel.wordWrap());
+    EXPECT_TRUE(qlabel.font().bold());
+}
+
+TEST_F(ControlsTest, APushButtonRaisesActionWithItselfAndIsNeverTheDefault) {
+    struct Target : Object {
+        std::vector<std::shared_ptr<PushButton>> pushed;
+        void Action(std::shared_ptr<PushButton> button) { pushed.push_back(button); }
+    };
+    auto target = std::make_shared<Target>();
+    auto button = std::make_shared<PushButton>();
+    _SetProperties(*button, PropertyList().String("Caption", "OK").Boolean("Default", false).Boolean("Cancel", false));
+    RuntimeAddEventHandler(button, "Action", RuntimeCreateDelegate(&Target::Action, target, "( PushButton )"));
+
+    button->Push();
+
+    EXPECT_EQ(button->Caption(), "OK");
+    auto& qbutton = *static_cast<QPushButton*>(button->_Widget());
+    EXPECT_FALSE(qbutton.isDefault());
+    EXPECT_FALSE(qbutton.autoDefault());
+    ASSERT_EQ(target->pushed.size(), 1u);
+    EXPECT_EQ(target->pushed[0], button);
+}
+
+TEST_F(ControlsTest, ACanvasDrawsItsBackdropScaledToItsSize) {
+    auto canvas = std::make_shared<Canvas>();
+    QImage red(2, 2, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    canvas->Backdrop(std::make_shared<Picture>(red));
+    _SetProperties(*canvas, PropertyList().Integer("Width", 20).Integer("Height", 10).Boolean("AcceptFocus", false));
+    QImage drawn = canvas->_Widget()->grab().toImage();
+    EXPECT_EQ(drawn.size(), QSize(20, 10));
+    EXPECT_EQ(drawn.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(drawn.pixelColor(19, 9), QColor(Qt::red));
+    EXPECT_EQ(canvas->_Widget()->focusPolicy(), Qt::NoFocus);
+}
+
+}  // namespace

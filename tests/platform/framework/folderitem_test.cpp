@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "Application.h"
+#include "FolderItem.h"
+#include "Picture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FolderItemTest : public ::testing::Test {
+protected:
+    FolderItemRef Folder() const { return std::make_shared<FolderItem>(fs::path(dir_.path().toStdString())); }
+    fs::path PathOf(const std::string& name) const { return fs::path(dir_.path().toStdString()) / name; }
+
+    void WriteFile(const std::string& name, const std::string& bytes) const {
+        std::ofstream(PathOf(name), std::ios::binary) << bytes;
+    }
+    std::string ReadFile(const std::string& name) const {
+        std::ifstream in(PathOf(name), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        return content.str();
+    }
+    std::vector<std::string> ReadLines(const std::string& name) const {
+        auto stream = Need(Folder()->Child(name)).OpenAsTextFile();
+        std::vector<std::string> lines;
+        while (stream && !stream->AtEnd()) lines.push_back(stream->ReadLine());
+        return lines;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(FolderItemTest, ChildIsAlwaysOneEntryInsideTheFolder) {
+    using namespace std::string_literals;
+    for (const std::string& name : {"a/b"s, ".."s, "."s, ""s, "x\0y"s, "/"s, "../etc"s, "a/"s})
+        EXPECT_EQ(Folder()->Child(name), nullptr) << "name: " << name;
+
+    auto child = Need(Folder()).Child("näme .txt");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->Name(), "näme .txt");
+    EXPECT_EQ(child->NativePath(), PathOf("näme .txt"));
+    EXPECT_FALSE(child->Exists());
+    EXPECT_EQ(Need(child->Parent()).NativePath(), Folder()->NativePath());
+    EXPECT_EQ(Need(Folder()->Child("...")).Name(), "...");  // an ordinary name
+}
+
+TEST_F(FolderItemTest, PathsAreKeptNormalAndTheRootHasNoParent) {
+    FolderItem item(fs::path("/tmp/./a/../b/"));
+    EXPECT_EQ(item.NativePath(), fs::path("/tmp/b"));
+    EXPECT_EQ(item.Name(), "b");
+    FolderItem root(fs::path("/"));
+    EXPECT_EQ(root.Parent(), nullptr);
+    EXPECT_EQ(root.Name(), "");
+    EXPECT_TRUE(root.Directory());
+}
+
+TEST_F(FolderItemTest, CreateAsFolderMakesOneLevelAndLeavesAnExistingFolderAlone) {
+    auto folder = Need(Folder()).Child("made");
+    folder->CreateAsFolder();
+    EXPECT_TRUE(folder->Exists());
+    EXPECT_TRUE(folder->Directory());
+    WriteFile("made/kept.txt", "content");
+    folder->CreateAsFolder();
+    EXPECT_EQ(ReadFile("made/kept.txt"), "content");
+
+    auto deep = Need(Folder()->Child("missing")).Child("deeper");
+    deep->CreateAsFolder();
+    EXPECT_FALSE(deep->Exists());
+}
+
+TEST_F(FolderItemTest, TextFileRoundTrip) {
+    auto file = Need(Folder()).Child("settings.txt");
+    auto out = file->CreateTextFile();
+    ASSERT_NE(out, nullptr);
+    out->WriteLine("/home/user/Desktop folder");
+    out->WriteLine("");
+    out->Write("日本語 ");
+    out->WriteLine("end");
+    out->Close();
+    EXPECT_EQ(ReadFile("settings.txt"), "/home/user/Desktop folder\n\n日本語 end\n");
+
+    auto in = file->OpenAsTextFile();
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->ReadLine(), "/home/user/Desktop folder");
+    EXPECT_EQ(in->ReadLine(), "");
+    EXPECT_EQ(in->ReadLine(), "日本語 end");
+    EXPECT_TRUE(in->AtEnd());
+    EXPECT_EQ(in->ReadLine(), "");
+    in->Close();
+    EXPECT_EQ(in->ReadLine(), "");
+}
+
+TEST_F(FolderItemTest, ReadLineEndsLinesAtLfCrlfAndCr) {
+    WriteFile("mixed.txt", "one\r\ntwo\rthree\n\r\nlast");
+    EXPECT_EQ(ReadLines("mixed.txt"), (std::vector<std::string>{"one", "two", "three", "", "last"}));
+    WriteFile("cr-at-end.txt", "only\r");
+    EXPECT_EQ(ReadLines("cr-at-end.txt"), (std::vector<std::string>{"only"}));
+    WriteFile("empty.txt", "");
+    EXPECT_TRUE(ReadLines("empty.txt").empty());
+}
+
+TEST_F(FolderItemTest, ReadLineCopesWithBinaryContentAndAHugeLine) {
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>(i % 256);
+    WriteFile("binary.bin", binary);
+    std::string joined;
+    for (const auto& line : ReadLines("binary.bin")) joined += line;
+    EXPECT_EQ(joined.size(), binary.size() - 16 * 2);  // each 256-byte run holds one LF and one CR
+    EXPECT_NE(joined.find(std::string("\0\1\2", 3)), std::string::npos);
+
+    const std::string huge(10 * 1024 * 1024, 'x');
+    WriteFile("huge.txt", huge + "\nnext");
+    auto lines = ReadLines("huge.txt");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), huge.size());
+    EXPECT_EQ(lines[1], "next");
+}
+
+TEST_F(FolderItemTest, OpenAsTextFileGivesNilForMissingFilesAndFolders) {
+    EXPECT_EQ(Need(Folder()->Child("absent.txt")).OpenAsTextFile(), nullptr);
+    EXPECT_EQ(Folder()->OpenAsTextFile(), nullptr);
+}
+
+TEST_F(FolderItemTest, TheOldFileStaysWholeUntilTheNewContentIsClosed) {
+    WriteFile("settings.txt", "old line\n");
+    auto out = Need(Folder()->Child("settings.txt")).CreateTextFile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(ReadFile("settings.txt"), "old line\n");  // not emptied on creation
+    out->WriteLine("new line");
+    EXPECT_EQ(ReadFile("settings.txt"), "old line\n");
+    out->Close();
+    EXPECT_EQ(ReadFile("settings.txt"), "new line\n");
+
+    {
+        auto dropped = Need(Folder()->Child("settings.txt")).CreateTextFile();
+        dropped->WriteLine("committed when released");
+    }
+    EXPECT_EQ(ReadFile("settings.txt"), "committed when released\n");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"settings.txt"});  // no temporary left
+}
+
+TEST_F(FolderItemTest, CreateTextFileGivesNilWhereNoFileCanBeMade) {
+    EXPECT_EQ(Need(Folder()->Child("missing")).Child("file.txt")->CreateTextFile(), nullptr);
+    EXPECT_EQ(Folder()->CreateTextFile(), nullptr);  // a folder
+    EXPECT_FALSE(Need(Folder()->Child("missing")).Exists());
+}
+
+// A read-only folder holds back even root's writes only for another user, so the attempt runs in a
+// child process under an unprivileged user id when the test runs as root.
+TEST_F(FolderItemTest, AReadOnlyFolderGivesNilAndKeepsTheOldFile) {
+    WriteFile("settings.txt", "old line\n");
+    ASSERT_EQ(::chmod(dir_.path().toLocal8Bit().constData(), 0555), 0);
+    ::chmod(PathOf("settings.txt").c_str(), 0666);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        auto out = Need(Folder()->Child("settings.txt")).CreateTextFile();
+        if (out) out->WriteLine("new line");
+        ::_exit(out ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::chmod(dir_.path().toLocal8Bit().constData(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "CreateTextFile gave a stream in a read-only folder";
+    EXPECT_EQ(ReadFile("settings.txt"), "old line\n");
+}
+
+TEST_F(FolderItemTest, OpenAsPictureReadsPngAndTiffAndGivesNilOtherwise) {
+    QImage image(7, 5, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(QString::fromStdString(PathOf("p.png").string())));
+    ASSERT_TRUE(image.save(QString::fromStdString(PathOf("p.tiff").string()), "TIFF"));
+    WriteFile("broken.png", "not a picture");
+    for (auto name : {"p.png", "p.tiff"}) {
+        auto picture = Need(Folder()->Child(name)).OpenAsPicture();
+        ASSERT_NE(picture, nullptr) << name;
+        EXPECT_EQ(picture->Width(), 7);
+        EXPECT_EQ(picture->Height(), 5);
+    }
+    EXPECT_EQ(Need(Folder()->Child("broken.png")).OpenAsPicture(), nullptr);
+    EXPECT_EQ(Need(Folder()->Child("absent.png")).OpenAsPicture(), nullptr);
+}
+
+TEST(SpecialFolder, DesktopAndPreferencesFollowTheXdgFolders) {
+    const fs::path home = std::getenv("HOME");
+    EXPECT_EQ(Need(SpecialFolder::Desktop()).NativePath(), home / "Desktop");
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(Need(SpecialFolder::Preferences()).NativePath(), config ? fs::path(config) : home / ".config");
+}
+
+TEST(BundleResources, AreBesideTheExecutablesFolder) {
+    _RuntimeRegisterAppObject(nullptr);
+    EXPECT_EQ(_GetApplicationBundleResources(), nullptr);
+    _RuntimeRegisterAppObject(std::make_shared<Application>());
+    const fs::path executable = QCoreApplication::applicationFilePath().toStdString();
+    EXPECT_EQ(Need(_GetApplicationBundleResources()).NativePath(),
+              executable.parent_path().parent_path() / "Resources");
+    _RuntimeRegisterAppObject(nullptr);
+}
+
+}  // namespace

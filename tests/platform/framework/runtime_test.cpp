@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "Application.h"
+#include "FolderItem.h"
+#include "Picture.h"
+#include "Runtime.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class Target : public Object {
+    FRAMEWORK_CLASS("Target.Target")
+public:
+    bool Handle(std::shared_ptr<FolderItem> item) {
+        received = std::move(item);
+        return true;
+    }
+    bool MenuAction() { return ++calls > 0; }
+    void Plain() { ++calls; }
+    std::shared_ptr<Target> Self(std::shared_ptr<Target> other) { return other; }
+
+    int calls = 0;
+    FolderItemRef received;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(Runtime, StringCompareIsExactAndBytewise) {
+    struct Case {
+        std::string left, right;
+        int expected;
+    };
+    const Case cases[] = {
+        {"", "", 0},    {"File開く", "File開く", 0}, {"a", "b", -1},  {"b", "a", 1},
+        {"A", "a", -1}, {"a", "ab", -1},            {"é", "e", 1},   {"\xFF", "a", 1},
+        {std::string("a\0b", 3), std::string("a\0c", 3), -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RuntimeStringCompare(c.left, c.right), c.expected) << c.left << "|" << c.right;
+}
+
+TEST(Runtime, VariantsConvertToText) {
+    EXPECT_EQ(VariantToString(Variant{}), "");
+    EXPECT_EQ(VariantToString(true), "True");
+    EXPECT_EQ(VariantToString(false), "False");
+    EXPECT_EQ(VariantToString(std::int32_t{-42}), "-42");
+    EXPECT_EQ(VariantToString(2.5), "2.5");
+    EXPECT_EQ(VariantToString(ObjectRef(std::make_shared<Target>())), "");
+    EXPECT_EQ(std::get<std::string>(StringToVariant("text")), "text");
+}
+
+TEST(Registry, FrameworkClassesFormTheirIsaChains) {
+    _RegisterFrameworkClasses();
+    struct Case {
+        const char* className;
+        const char* ancestor;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"ToolButton", "ToolItem", true},      {"ToolButton", "Object", true},
+        {"Toolbar", "RectControl", true},      {"Toolbar", "Control", true},
+        {"Toolbar", "ToolItem", false},        {"QuitMenuItem", "MenuItem", true},
+        {"MenuBar", "MenuItem", true},         {"MenuItem", "MenuBar", false},
+        {"NilObjectException", "RuntimeException", true},
+        {"IllegalCastException", "Object", true},
+        {"Window", "Control", false},          {"_SystemClass", "Object", true},
+        {"Unregistered.Thing", "Unregistered.Thing", true},
+        {"Unregistered.Thing", "Object", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RuntimeClassIsa(c.className, c.ancestor), c.expected) << c.className << " isa " << c.ancestor;
+    ASSERT_NE(RuntimeLookupClass("TextArea"), nullptr);
+    EXPECT_EQ(RuntimeLookupClass("TextArea")->base, "RectControl");
+    EXPECT_EQ(RuntimeLookupClass("Unregistered.Thing"), nullptr);
+}
+
+TEST(Registry, ObjectsAreJudgedByTheirRegisteredClass) {
+    _RegisterFrameworkClasses();
+    RuntimeRegisterClass({"Target.Target", "Application", {}, {}});
+    ObjectRef target = std::make_shared<Target>();
+    EXPECT_TRUE(RuntimeObjectIsa(target, "Application"));
+    EXPECT_TRUE(RuntimeObjectIsa(target, "Object"));
+    EXPECT_FALSE(RuntimeObjectIsa(target, "Window"));
+    EXPECT_FALSE(RuntimeObjectIsa(nullptr, "Object"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(Delegates, SignaturesAreParsed) {
+    struct Case {
+        const char* signature;
+        Strings parameters;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"(  )", {}, ""},
+        {"()", {}, ""},
+        {"(  ) as Boolean", {}, "Boolean"},
+        {"( Toolbar1, ToolItem )", {"Toolbar1", "ToolItem"}, ""},
+        {"(Toolbar1,ToolItem)", {"Toolbar1", "ToolItem"}, ""},
+        {"( Ptr, Ptr ) as Object", {"Ptr", "Ptr"}, "Object"},
+        {"  ( RecTextWin.RecTextWin )  as  Object  ", {"RecTextWin.RecTextWin"}, "Object"},
+        {"( 設定 )", {"設定"}, ""},
+    };
+    for (const auto& c : cases) {
+        Strings parameters{"stale"};
+        std::string result = "stale";
+        _ParseSignature(c.signature, parameters, result);
+        EXPECT_EQ(parameters, c.parameters) << c.signature;
+        EXPECT_EQ(result, c.result) << c.signature;
+    }
+}
+
+TEST(Delegates, MalformedSignaturesAreRejected) {
+    for (auto signature : {"", "  ", "Toolbar1", "( a", "a )", "( a, )", "( , a )", "( a b )", "( a ) as",
+                           "( a ) as B C", "( a ) returns B", "(( a ))", "( a ) asB", "( a; b )"}) {
+        Strings parameters;
+        std::string result;
+        EXPECT_THROW(_ParseSignature(signature, parameters, result), InvalidArgumentException) << signature;
+        EXPECT_THROW(std::make_shared<Delegate>(signature, nullptr), InvalidArgumentException) << signature;
+    }
+}
+
+TEST(Delegates, TheSignatureMustFitTheRoutine) {
+    auto target = std::make_shared<Target>();
+    EXPECT_NO_THROW(RuntimeCreateDelegate(&Target::MenuAction, target, "(  ) as Boolean"));
+    EXPECT_NO_THROW(RuntimeCreateDelegate(&Target::Handle, target, "( FolderItem ) as Boolean"));
+    EXPECT_NO_THROW(RuntimeCreateDelegate(&Target::Self, target, "( Target ) as Target.Target"));
+    EXPECT_NO_THROW(RuntimeCreateDelegate(&Target::Self, target, "( Target.Target ) as Object"));
+    EXPECT_NO_THROW(RuntimeCreateDelegate(&_CallFunctionWithExceptionHandling, nullptr, "( Ptr, Ptr ) as Object"));
+
+    for (auto signature : {"( FolderItem, FolderItem ) as Boolean", "(  ) as Boolean", "( Picture ) as Boolean",
+                           "( FolderItem )", "( FolderItem ) as Integer", "( FolderItem ) as Object",
+                           "( Item ) as Boolean"})
+        EXPECT_THROW(RuntimeCreateDelegate(&Target::Handle, target, signature), InvalidArgumentException)
+            << signature;
+    EXPECT_THROW(RuntimeCreateDelegate(&Target::Plain, target, "(  ) as Boolean"), InvalidArgumentException);
+    EXPECT_THROW(RuntimeCreateDelegate(&Target::MenuAction, target, "(  )"), InvalidArgumentException);
+    EXPECT_THROW(RuntimeCreateDelegate(&Target::Self, target, "( Targ ) as Object"), InvalidArgumentException);
+}
+
+TEST(Delegates, ArgumentsOfTheWrongClassRaiseIllegalCast) {
+    _RegisterFrameworkClasses();
+    auto target = std::make_shared<Target>();
+    auto handler = RuntimeCreateDelegate(&Target::Handle, target, "( FolderItem ) as Boolean");
+    ObjectRef picture = std::make_shared<Picture>(QImage());
+    EXPECT_THROW(handler->Invoke({picture}), IllegalCastException);
+    EXPECT_THROW(handler->Invoke({std::string("/tmp")}), IllegalCastException);
+    EXPECT_THROW(handler->Invoke({}), InvalidArgumentException);
+    EXPECT_EQ(target->received, nullptr);
+
+    ObjectRef item = std::make_shared<FolderItem>("/tmp");
+    EXPECT_EQ(handler->Invoke({item}), Variant(true));
+    EXPECT_EQ(target->received, item);
+    EXPECT_EQ(handler->Invoke({Variant{}}), Variant(true));  // nil stays nil
+    EXPECT_EQ(target->received, nullptr);
+}
+
+TEST(Delegates, ADelegateDoesNotKeepItsTargetAlive) {
+    auto target = std::make_shared<Target>();
+    std::weak_ptr<Target> watch = target;
+    auto handler = RuntimeCreateDelegate(&Target::MenuAction, target, "(  ) as Boolean");
+    EXPECT_EQ(handler->Invoke({}), Variant(true));
+    EXPECT_EQ(target->calls, 1);
+    target.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(handler->Invoke({}), Variant(false));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void Throwing(void*) {
+    throw NilObjectException("nil here");
+}
+void Counting(void* counter) {
+    ++*static_cast<int*>(counter);
+}
+
+TEST(Exceptions, TheHelperGivesBackWhatTheRoutineRaised) {
+    auto helper = RuntimeCreateDelegate(&_CallFunctionWithExceptionHandling, nullptr, "( Ptr, Ptr ) as Object");
+    int counter = 0;
+    EXPECT_EQ(helper->Invoke({reinterpret_cast<void*>(&Counting), static_cast<void*>(&counter)}), Variant(ObjectRef()));
+    EXPECT_EQ(counter, 1);
+
+    auto caught = _CallFunctionWithExceptionHandling(reinterpret_cast<void*>(&Throwing), nullptr);
+    ASSERT_NE(caught, nullptr);
+    EXPECT_TRUE(RuntimeObjectIsa(caught, "RuntimeException"));
+    EXPECT_STREQ(Need(std::dynamic_pointer_cast<std::exception>(caught)).what(), "nil here");
+}
+
+// Runs the event loop with a safety timer; true when the loop was left by something else.
+bool RunLoopLeftByItself() {
+    bool timedOut = false;
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        timedOut = true;
+        _RuntimeQuit();
+    });
+    safety.start(10000);
+    _RuntimeRun();
+    return !timedOut;
+}
+
+class Dispatch : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        RuntimeInit();
+        _RuntimeSetExceptionHelper(GetParam() ? RuntimeCreateDelegate(&_CallFunctionWithExceptionHandling, nullptr,
+                                                                       "( Ptr, Ptr ) as Object")
+                                              : nullptr);
+    }
+    void TearDown() override {
+        _RuntimeSetExceptionHelper(nullptr);
+        RuntimeInit();
+    }
+};
+
+TEST_P(Dispatch, GivesTheHandlersResult) {
+    EXPECT_EQ(_RuntimeDispatch([] { return Variant(std::int32_t{7}); }), Variant(std::int32_t{7}));
+    EXPECT_EQ(RuntimeExit(), 0);
+}
+
+TEST_P(Dispatch, AnEscapingExceptionIsReportedAndLeavesTheLoop) {
+    bool ranOn = false;
+    QTimer::singleShot(0, [&] {
+        Variant result = _RuntimeDispatch([]() -> Variant { throw InvalidArgumentException("boom in handler"); });
+        EXPECT_EQ(result, Variant{});
+        ranOn = true;
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(RunLoopLeftByItself());
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ranOn);
+    EXPECT_NE(reported.find("Quoravellian: unhandled exception: boom in handler"), std::string::npos) << reported;
+    EXPECT_EQ(RuntimeExit(), 1);
+}
+
+TEST_P(Dispatch, AnExceptionInANestedLoopLeavesEveryLoop) {
+    QTimer::singleShot(0, [] {
+        _RuntimeDispatch([]() -> Variant {
+            QEventLoop modal;
+            QTimer::singleShot(0, [] { _RuntimeDispatch([]() -> Variant { throw std::runtime_error("inner"); }); });
+            modal.exec();
+            return std::monostate{};
+        });
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(RunLoopLeftByItself());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("inner"), std::string::npos);
+    EXPECT_EQ(RuntimeExit(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutHelper, Dispatch, ::testing::Bool());
+
+TEST(Exceptions, UnhandledExceptionReportsAndSetsTheExitStatus) {
+    RuntimeInit();
+    testing::internal::CaptureStderr();
+    _UnhandledException(NilObjectException());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("unhandled exception: NilObjectException"),
+              std::string::npos);
+    EXPECT_EQ(RuntimeExit(), 1);
+    RuntimeInit();
+    EXPECT_EQ(RuntimeExit(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Strings gStartLog;
+
+class LoggingApp : public Application {
+    FRAMEWORK_CLASS("LoggingApp.LoggingApp")
+public:
+    void Event_Open() override {
+        gStartLog.push_back("open");
+        if (throwInOpen) throw RuntimeException("open failed");
+    }
+    bool throwInOpen = false;
+};
+
+void LoggingStartup() {
+    gStartLog.push_back("startup");
+    _RuntimeRegisterAppObject(std::make_shared<LoggingApp>());
+}
+
+void FailingStartup() {
+    throw RuntimeException("startup failed");
+}
+
+TEST(Initialization, RunsStartupThenRaisesOpen) {
+    RuntimeInit();
+    gStartLog.clear();
+    QApplication::setQuitOnLastWindowClosed(true);
+    _RunFrameworkInitialization(RuntimeCreateDelegate(&LoggingStartup, nullptr, "(  )"));
+    EXPECT_EQ(gStartLog, (Strings{"startup", "open"}));
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+    EXPECT_EQ(QCoreApplication::applicationName(), "Quoravellian");
+    EXPECT_EQ(RuntimeExit(), 0);
+    _RuntimeRegisterAppObject(nullptr);
+}
+
+TEST(Initialization, AFailingStartupReachesTheCaller) {
+    EXPECT_THROW(_RunFrameworkInitialization(RuntimeCreateDelegate(&FailingStartup, nullptr, "(  )")),
+                 RuntimeException);
+}
+
+TEST(Initialization, AnExceptionInOpenEndsTheRunBeforeItStarts) {
+    RuntimeInit();
+    auto app = std::make_shared<LoggingApp>();
+    app->throwInOpen = true;
+    _RuntimeRegisterAppObject(app);
+    testing::internal::CaptureStderr();
+    _RunFrameworkInitialization(nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("open failed"), std::string::npos);
+    EXPECT_TRUE(RunLoopLeftByItself());
+    EXPECT_EQ(RuntimeExit(), 1);
+    _RuntimeRegisterAppObject(nullptr);
+    RuntimeInit();
+}
+
+class QuitSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(QuitSignal, LeavesTheEventLoop) {
+    RuntimeInit();
+    QTimer::singleShot(0, [] { std::raise(GetParam()); });
+    EXPECT_TRUE(RunLoopLeftByItself());
+    EXPECT_EQ(RuntimeExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(IntAndTerm, QuitSignal, ::testing::Values(SIGINT, SIGTERM));
+
+TEST(Runtime, BackgroundTaskHandlesPendingEvents) {
+    bool handled = false;
+    QTimer::singleShot(0, [&] { handled = true; });
+    for (int i = 0; i < 100 && !handled; ++i) RuntimeBackgroundTask();
+    EXPECT_TRUE(handled);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The voice list, the voice selection, paths, text preparation and the runtime registration.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <set>
+
+#include "Speech.h"
+#include "SpeechText.h"
+
+namespace {
+
+TEST(Voices, ListBothEnginesWithNamesAndAttributes) {
+    const std::int32_t count = NSSpeechSynthesizerMBS::availableVoicesCount();
+    std::set<std::string> identifiers, flite;
+    int espeak = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const std::string identifier = NSSpeechSynthesizerMBS::availableVoice(i);
+        EXPECT_TRUE(identifiers.insert(identifier).second) << "listed twice: " << identifier;
+        const NSVoiceRef voice = NSSpeechSynthesizerMBS::attributesForVoice(identifier);
+        ASSERT_NE(voice, nullptr) << identifier;
+        EXPECT_EQ(voice->Identifier(), identifier);
+        EXPECT_FALSE(voice->Name().empty()) << identifier;
+        if (identifier.starts_with("espeak-ng/")) ++espeak;
+        if (identifier.starts_with("flite/")) flite.insert(identifier);
+    }
+    EXPECT_GT(espeak, 50);
+    EXPECT_EQ(flite, (std::set<std::string>{"flite/awb", "flite/kal", "flite/kal16", "flite/rms", "flite/slt"}));
+    EXPECT_EQ(NSSpeechSynthesizerMBS::availableVoice(-1), "");
+    EXPECT_EQ(NSSpeechSynthesizerMBS::availableVoice(count), "");
+    EXPECT_EQ(NSSpeechSynthesizerMBS::attributesForVoice("no such voice"), nullptr);
+}
+
+TEST(Voices, StartupAliasAndInitialVoiceAreFliteRms) {
+    NSSpeechSynthesizerMBS synthesizer;
+    synthesizer.Constructor();
+    EXPECT_EQ(synthesizer.voice(), "flite/rms");
+    ASSERT_TRUE(synthesizer.setVoice("espeak-ng/gmw/en-US"));
+    EXPECT_EQ(synthesizer.voice(), "espeak-ng/gmw/en-US");
+    EXPECT_FALSE(synthesizer.setVoice("no such voice"));
+    EXPECT_EQ(synthesizer.voice(), "espeak-ng/gmw/en-US");
+    EXPECT_TRUE(synthesizer.setVoice("com.apple.speech.synthesis.voice.Alex"));
+    EXPECT_EQ(synthesizer.voice(), "flite/rms");
+}
+
+class FakeCatalog : public VoiceCatalog {
+public:
+    std::int32_t Count() override { return 1; }
+    std::string Identifier(std::int32_t) override { return "fake"; }
+    NSVoiceRef Attributes(std::string_view) override { return std::make_shared<NSVoiceMBS>("fake", "Fake", "xx"); }
+};
+
+TEST(Voices, CatalogSeamReplacesAndRestoresTheList) {
+    const std::int32_t installed = NSSpeechSynthesizerMBS::availableVoicesCount();
+    _SetVoiceCatalogForTesting(std::make_shared<FakeCatalog>());
+    EXPECT_EQ(NSSpeechSynthesizerMBS::availableVoicesCount(), 1);
+    EXPECT_EQ(NSSpeechSynthesizerMBS::availableVoice(0), "fake");
+    EXPECT_EQ(NSSpeechSynthesizerMBS::attributesForVoice("fake")->Name(), "Fake");
+    _SetVoiceCatalogForTesting(nullptr);
+    EXPECT_EQ(NSSpeechSynthesizerMBS::availableVoicesCount(), installed);
+}
+
+TEST(Paths, PathToFolderItemAndUnixpathRoundTrip) {
+    struct Case {
+        const char* path;
+        const char* unixpath;  // nullptr: no item
+    };
+    const Case cases[] = {
+        {"", nullptr},          {"relative", nullptr},     {"a/b/", nullptr},
+        {"/", "/"},             {"/a/b/", "/a/b"},         {"/a//b/./c/../d", "/a/b/d"},
+        {"/Users/x y", "/Users/x y"}, {"/t\xC3\xA9st/\xFF", "/t\xC3\xA9st/\xFF"},
+    };
+    for (const Case& c : cases) {
+        const FolderItemRef item = PathToFolderItemMBS(c.path);
+        if (!c.unixpath) {
+            EXPECT_EQ(item, nullptr) << c.path;
+            continue;
+        }
+        ASSERT_NE(item, nullptr) << c.path;
+        EXPECT_EQ(item->UnixpathMBS(), c.unixpath);
+        EXPECT_EQ(PathToFolderItemMBS(item->UnixpathMBS())->UnixpathMBS(), c.unixpath);
+    }
+}
+
+TEST(Delay, WaitsWithoutHandlingEvents) {
+    bool fired = false;
+    QTimer::singleShot(0, [&] { fired = true; });
+    DelayMBS(0.05);
+    EXPECT_FALSE(fired);
+}
+
+TEST(SpeechText, SanitizeReplacesMalformedSequencesAndControls) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    struct Case {
+        std::string in, out;
+    };
+    const Case cases[] = {
+        {"Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\t\n\r", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\t\n\r"},
+        {"a\xFF" "b", "a" + replacement + "b"},
+        {"\xC0\xAF", replacement + replacement},                      // overlong
+        {"\xED\xA0\x80", replacement + replacement + replacement},    // surrogate
+        {"end\xE2\x82", "end" + replacement + replacement},           // cut short
+        {std::string("a\x01\x1B") + '\0' + "\x7F" "b", "a    b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SanitizeText(c.in), c.out) << c.in;
+}
+
+TEST(SpeechText, PiecesAreBoundedAndCutAtSentencesOrCharacters) {
+    std::string sentences;
+    for (int i = 0; i < 60; ++i) sentences += "Sentence number " + std::to_string(i) + " ends here. ";
+    const std::string unbroken(1000, 'x');
+    std::string accented;
+    for (int i = 0; i < 500; ++i) accented += "\xC3\xA9";
+
+    for (const std::string& text : {sentences, unbroken, accented}) {
+        std::string_view rest = text;
+        std::string joined;
+        while (!rest.empty()) {
+            const std::string_view piece = TakePiece(rest, 401);
+            ASSERT_FALSE(piece.empty());
+            EXPECT_LE(piece.size(), 401u);
+            if (text == sentences && !rest.empty()) {
+                EXPECT_TRUE(piece.ends_with('.')) << piece;
+            }
+            if (text == accented) {
+                EXPECT_EQ(piece.size() % 2, 0u);
+            }
+            joined += piece;
+        }
+        EXPECT_EQ(joined, text);
+    }
+}
+
+TEST(Registration, RegistersTheClassesWithTheRuntime) {
+    _RuntimeInitExternalClasses();
+    _InitPluginEntrypoints();
+    for (const char* name : {"NSVoiceMBS", "NSSpeechSynthesizerMBS"}) {
+        const ClassDescription* description = RuntimeLookupClass(name);
+        ASSERT_NE(description, nullptr) << name;
+        EXPECT_EQ(description->base, "Object");
+    }
+    const ObjectRef synthesizer = std::make_shared<NSSpeechSynthesizerMBS>();
+    EXPECT_TRUE(RuntimeObjectIsa(synthesizer, "NSSpeechSynthesizerMBS"));
+    EXPECT_TRUE(RuntimeObjectIsa(synthesizer, "Object"));
+}
+
+}  // namespace

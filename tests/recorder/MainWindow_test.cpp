@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "MenuBar1.h"
+#include "RecorderFixture.h"
+
+namespace {
+
+std::string LongText() {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "This sentence is spoken for a while. ";
+    return text;
+}
+const std::string kLongText = LongText();
+
+ToolButtonRef Button(const std::shared_ptr<class RecTextWin>& window, std::int32_t index) {
+    return RuntimeCheckCast<ToolButton>(Need(window->tb()).Item(index));
+}
+
+ToolButtonRef VoiceButton(const std::shared_ptr<class RecTextWin>& window) { return Button(window, 1); }
+
+std::vector<std::pair<std::string, std::string>> VoiceEntries(const std::shared_ptr<class RecTextWin>& window) {
+    auto menu = Need(VoiceButton(window)).DropDownMenu();
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::int32_t i = 0; i < Need(menu).Count(); ++i)
+        entries.emplace_back(menu->Item(i)->Text(), VariantToString(menu->Item(i)->Tag()));
+    return entries;
+}
+
+using MainWindowTest = RecorderTest;
+
+TEST_F(MainWindowTest, OpensAsDesigned) {
+    auto window = Window();
+    EXPECT_EQ(window->Title(), "Quoravellian");
+    EXPECT_TRUE(window->Visible());
+    EXPECT_EQ(window->Width(), 340);
+    EXPECT_EQ(window->Height(), 100);
+    EXPECT_EQ(Need(window->EditField1()).Text(), "Hello speech quoravellian !");
+    EXPECT_EQ(window->MenuBar(), std::static_pointer_cast<MenuBar>(::MenuBar1()));
+    ASSERT_TRUE(window->n);
+    EXPECT_TRUE(messages_.empty());
+
+    auto again = Window();
+    EXPECT_EQ(again, window);
+    EXPECT_EQ(again->n, window->n);
+}
+
+TEST_F(MainWindowTest, MenuItemAccessorsReturnTheBarsItems) {
+    auto window = Window();
+    auto bar = ::MenuBar1();
+    EXPECT_EQ(window->File閉じる(), bar->_Lookup("File閉じる"));
+    EXPECT_EQ(window->kFilekRecAndSave(), bar->_Lookup("kFilekRecAndSave"));
+    EXPECT_EQ(window->EditSelectAll()->Text(), "Select &All");
+    EXPECT_TRUE(window->FileQuit());
+    EXPECT_TRUE(window->File環境設定());
+    EXPECT_TRUE(window->kFileQuoravellianについて());
+
+    window->File閉じる()->Enabled(false);
+    window->Event_EnableMenuItems();
+    EXPECT_TRUE(window->File閉じる()->Enabled());
+}
+
+TEST_F(MainWindowTest, ToolbarHoldsSevenItemsInOrder) {
+    struct Row {
+        const char* name;
+        std::int32_t style;
+        const char* caption;
+        bool mayHaveIcon;
+    };
+    const Row rows[] = {{"PrefItem", 0, "Preferences", true}, {"VoiceItem", 3, "Voice", true},
+                        {"SepItem1", 1, "Sep1", false},       {"SpeechItem", 0, "Speech", true},
+                        {"RecordItem", 0, "Rec (Save)", true}, {"ToolItem4", 6, "Untitled", false},
+                        {"FolderItem", 0, "Folder", true}};
+    auto window = Window();
+    auto& toolbar = Need(window->tb());
+    ASSERT_EQ(toolbar.Count(), 7);
+    const ToolButtonRef fields[] = {toolbar.PrefItem,   toolbar.VoiceItem, toolbar.SepItem1, toolbar.SpeechItem,
+                                    toolbar.RecordItem, toolbar.ToolItem4, toolbar.FolderItem};
+    for (std::int32_t i = 0; i < 7; ++i) {
+        auto button = Button(window, i);
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(button, fields[i]);
+        EXPECT_EQ(button->Name(), rows[i].name);
+        EXPECT_EQ(button->Style(), rows[i].style);
+        EXPECT_EQ(button->Caption(), rows[i].caption);
+        EXPECT_TRUE(button->Enabled());
+        EXPECT_EQ(button->HelpTag(), "");
+        if (!rows[i].mayHaveIcon) {
+            EXPECT_FALSE(button->Icon());
+        }
+    }
+}
+
+TEST_F(MainWindowTest, CloseThenOpenBuildsAFreshWindowAndStopsTheOldSpeech) {
+    auto first = Window();
+    Need(first->EditField1()).Text("typed text");
+    std::weak_ptr<NSSpeechSynthesizerMBS> firstSynthesizer = first->n;
+    auto firstMenu = VoiceButton(first)->DropDownMenu();
+    first->n->startSpeakingString(kLongText);
+    ASSERT_TRUE(first->n->isSpeaking());
+
+    EXPECT_EQ(first->_MenuHandler("File閉じる")->Invoke({}), Variant(true));
+    EXPECT_FALSE(_GetImplicitWindow(RecTextWin::kClassName));
+    first.reset();
+    EXPECT_TRUE(firstSynthesizer.expired());
+    EXPECT_FALSE(NSSpeechSynthesizerMBS::isAnyApplicationSpeaking());
+
+    auto second = Window();
+    EXPECT_EQ(Need(second->EditField1()).Text(), "Hello speech quoravellian !");
+    ASSERT_TRUE(second->n);
+    auto reference = std::make_shared<NSSpeechSynthesizerMBS>();
+    reference->Constructor();
+    ASSERT_TRUE(reference->setVoice("com.apple.speech.synthesis.voice.Alex"));
+    EXPECT_EQ(second->n->voice(), reference->voice());
+    EXPECT_NE(VoiceButton(second)->DropDownMenu(), firstMenu);
+    EXPECT_EQ(VoiceEntries(second).size(), std::size_t(NSSpeechSynthesizerMBS::availableVoicesCount()));
+}
+
+// A voice list the test controls; Count answers from a script, then with the list's size.
+class ScriptedCatalog : public VoiceCatalog {
+public:
+    struct Voice {
+        std::string identifier, name;
+        bool hasAttributes = true;
+    };
+    ScriptedCatalog(std::vector<Voice> voices, std::deque<std::int32_t> counts = {})
+        : voices_(std::move(voices)), counts_(std::move(counts)) {}
+    std::int32_t Count() override {
+        if (counts_.empty()) return static_cast<std::int32_t>(voices_.size());
+        auto count = counts_.front();
+        counts_.pop_front();
+        return count;
+    }
+    std::string Identifier(std::int32_t index) override { return voices_.at(index).identifier; }
+    NSVoiceRef Attributes(std::string_view identifier) override {
+        for (const auto& voice : voices_)
+            if (voice.identifier == identifier && voice.hasAttributes)
+                return std::make_shared<NSVoiceMBS>(voice.identifier, voice.name, "en");
+        return nullptr;
+    }
+
+private:
+    std::vector<Voice> voices_;
+    std::deque<std::int32_t> counts_;
+};
+
+struct MenuCase {
+    const char* label;
+    std::vector<ScriptedCatalog::Voice> voices;
+    std::deque<std::int32_t> counts;
+    std::vector<std::pair<std::string, std::string>> entries;
+};
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.label; }
+
+class VoiceMenuTest : public RecorderTest, public ::testing::WithParamInterface<MenuCase> {};
+
+TEST_P(VoiceMenuTest, ListsTheLibrarysVoices) {
+    _SetVoiceCatalogForTesting(std::make_shared<ScriptedCatalog>(GetParam().voices, GetParam().counts));
+    EXPECT_EQ(VoiceEntries(Window()), GetParam().entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogs, VoiceMenuTest,
+    ::testing::Values(
+        MenuCase{"ThreeVoices", {{"id.a", "A"}, {"id.b", "B"}, {"id.c", "C"}}, {},
+                 {{"A", "id.a"}, {"B", "id.b"}, {"C", "id.c"}}},
+        MenuCase{"NoVoice", {}, {}, {}},
+        MenuCase{"FewerWhileBuilding", {{"id.a", "A"}, {"id.b", "B"}, {"id.c", "C"}}, {3, 3, 1},
+                 {{"A", "id.a"}, {"B", "id.b"}}},
+        MenuCase{"TwoOfOneName", {{"id.1", "Same"}, {"id.2", "Same"}}, {}, {{"Same", "id.1"}, {"Same", "id.2"}}},
+        MenuCase{"WithoutAttributesLeftOut", {{"id.a", "A"}, {"id.x", "X", false}, {"id.c", "C"}}, {},
+                 {{"A", "id.a"}, {"C", "id.c"}}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(MainWindowTest, ChoosingAVoiceSwitchesTheSynthesizer) {
+    auto window = Window();
+    auto voiceButton = VoiceButton(window);
+    auto menu = Need(voiceButton->DropDownMenu());
+    ASSERT_GE(menu.Count(), 2);
+    auto chosen = menu.Item(1);
+    ASSERT_NE(VariantToString(chosen->Tag()), window->n->voice());
+
+    Need(window->tb())._ChooseFromMenu(voiceButton, chosen);
+    EXPECT_EQ(window->n->voice(), VariantToString(chosen->Tag()));
+
+    const std::string before = window->n->voice();
+    auto unnamed = RuntimeNewObject<MenuItem>();
+    unnamed->Constructor("", StringToVariant(VariantToString(menu.Item(0)->Tag())));
+    window->tb_DropDownMenuAction(window->tb(), voiceButton, unnamed);
+    window->tb_DropDownMenuAction(window->tb(), Button(window, 0), menu.Item(0));
+    auto unknown = RuntimeNewObject<MenuItem>();
+    unknown->Constructor("Gone", StringToVariant("no.such.voice"));
+    window->tb_DropDownMenuAction(window->tb(), voiceButton, unknown);
+    EXPECT_EQ(window->n->voice(), before);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MainWindowTest, EscapeStopsOnlyWhenPressed) {
+    auto window = Window();
+    EXPECT_TRUE(window->Event_KeyDown("\x1B"));  // silent: still handled
+
+    window->n->startSpeakingString(kLongText);
+    EXPECT_FALSE(window->Event_KeyDown("a"));
+    EXPECT_FALSE(window->Event_KeyDown("\r"));
+    EXPECT_TRUE(window->n->isSpeaking());
+    EXPECT_TRUE(window->Event_KeyDown("\x1B"));
+    EXPECT_TRUE(WaitUntilSilent(*window->n, std::chrono::seconds(2)));
+}
+
+TEST_F(MainWindowTest, ToolbarClicksDispatchByName) {
+    auto window = Window();
+    auto& toolbar = Need(window->tb());
+    gPref->mSaveFolder = nullptr;  // Folder with no save folder does nothing
+    for (auto button : {toolbar.VoiceItem, toolbar.SepItem1, toolbar.ToolItem4, toolbar.FolderItem}) {
+        toolbar._Click(button);
+        EXPECT_FALSE(window->n->isSpeaking()) << button->Name();
+    }
+    EXPECT_EQ(folderDialogs_, 0);
+
+    Need(window->EditField1()).Text(kLongText);
+    toolbar._Click(toolbar.SpeechItem);
+    EXPECT_TRUE(window->n->isSpeaking());
+}
+
+}  // namespace

@@ -15,7 +15,8 @@ class MenuBar;
 class Application : public Object {
     FRAMEWORK_CLASS("Application")
 public:
-    // The menu bar shown by the application's windows that have none of their own.
+    // The application's menu bar, whose items the application's menu handlers serve. A window
+    // shows a menu bar only when it is given one; dialogs show none.
     std::shared_ptr<::MenuBar> MenuBar() const { return menuBar_; }
     void MenuBar(std::shared_ptr<::MenuBar> bar) { menuBar_ = std::move(bar); }
 

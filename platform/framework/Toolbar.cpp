@@ -2,6 +2,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QToolBar>
+#include <QFont>
 #include <QToolButton>
 
 #include "Controls.h"
@@ -175,6 +176,12 @@ Toolbar::Toolbar() : RectControl(new QToolBar) {
     bar.setMovable(false);
     bar.setFloatable(false);
     bar.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    // Small captions and icons, as toolbars have them, so that a small window shows every item
+    // rather than an overflow arrow.
+    bar.setIconSize(QSize(24, 24));
+    QFont captions = bar.font();
+    captions.setPointSizeF(captions.pointSizeF() * 0.8);
+    bar.setFont(captions);
 }
 
 Toolbar::~Toolbar() {

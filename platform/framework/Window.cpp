@@ -279,12 +279,6 @@ void Window::Constructor() {
     Raise([&] { Layout(); });
     Raise([&] { CreateControls(); });
     Raise([&] { AddMenuHandlers(self); });
-    if (!d_->menuBar) {
-        if (auto application = _GetAppObject(); application && application->MenuBar()) {
-            _ShowMenuBar(d_->widget, application->MenuBar());
-            d_->ApplyGeometry();
-        }
-    }
     for (const auto& control : std::vector<ControlRef>(controls_)) control->_RaiseEvent("Open");
     Raise([&] { Event_Open(); });
     d_->constructing = false;

@@ -82,7 +82,8 @@ void _RuntimeInitExternalClasses();
 void _InitPluginEntrypoints();
 
 // A narrow test seam: the voice list that availableVoicesCount, availableVoice and
-// attributesForVoice report. nullptr restores the voices installed on the machine.
+// attributesForVoice report and setVoice accepts. nullptr restores the voices installed on the
+// machine.
 class VoiceCatalog {
 public:
     virtual ~VoiceCatalog() = default;

@@ -174,6 +174,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"A", "id.a"}, {"C", "id.c"}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST_F(MainWindowTest, AMissingStartUpVoiceIsReportedOnceAndTheWindowWorksOn) {
+    _SetVoiceCatalogForTesting(std::make_shared<ScriptedCatalog>(
+        std::vector<ScriptedCatalog::Voice>{{"id.a", "A"}, {"id.b", "B"}}));
+    auto window = Window();
+    EXPECT_EQ(messages_, std::vector<std::string>{"Failed to set voice."});
+    ASSERT_TRUE(window->n);
+    EXPECT_EQ(VoiceEntries(window).size(), 2u);
+    EXPECT_TRUE(window->n->setVoice("id.b"));
+    EXPECT_EQ(messages_.size(), 1u);
+}
+
 TEST_F(MainWindowTest, ChoosingAVoiceSwitchesTheSynthesizer) {
     auto window = Window();
     auto voiceButton = VoiceButton(window);

@@ -1,41 +1,14 @@
 #include "AboutWin.h"
 
+#include "DialogProperties.h"
 #include "Localize.h"
 #include "Pictures.h"
 
 using AboutWinClass = class AboutWin;
 
 namespace {
-constexpr Color kWhite{0xFF, 0xFF, 0xFF};
-constexpr Color kBlack{0x00, 0x00, 0x00};
-constexpr std::int32_t kNoIndex = INT32_MIN;
+using namespace dialogs;
 constexpr const char* kCopyrightNotice = "Copyright \u00A9 2026 Ostrel Utilities\rAll rights reserved.";
-
-PropertyList WindowProperties() {
-    PropertyList list;
-    list.Integer("Placement", 0).Integer("Width", 330).Integer("Height", 200)
-        .Integer("MinWidth", 64).Integer("MinHeight", 64)
-        .Integer("MaxWidth", 32000).Integer("MaxHeight", 32000)
-        .Integer("Frame", 1).Boolean("Composite", false).Boolean("HasBackColor", false)
-        .Colour("BackColor", kWhite).Boolean("Visible", true).Boolean("FullScreen", false)
-        .Boolean("MenuBarVisible", true).Boolean("CloseButton", false)
-        .Boolean("Resizeable", false).Boolean("LiveResize", false)
-        .Boolean("MaximizeButton", false).Boolean("MinimizeButton", true)
-        .Integer("MacProcID", 0);
-    return list;
-}
-
-// The entries both controls' lists start with: name, index, rectangle, no edge locks.
-PropertyList ControlProperties(std::string_view name, std::int32_t left, std::int32_t top,
-                               std::int32_t width, std::int32_t height, std::int32_t tabIndex) {
-    PropertyList list;
-    list.String("Name", name).Integer("Index", kNoIndex)
-        .Integer("Left", left).Integer("Top", top).Integer("Width", width).Integer("Height", height)
-        .Boolean("LockLeft", false).Boolean("LockTop", false)
-        .Boolean("LockRight", false).Boolean("LockBottom", false)
-        .Integer("TabPanelIndex", 0).Integer("TabIndex", tabIndex);
-    return list;
-}
 
 PropertyList NoticeProperties() {
     auto list = ControlProperties("StaticText1", 6, 153, 224, 40, 1);
@@ -68,7 +41,7 @@ void AddNewControl(Window& window, std::string name) {
 
 void AboutWin::Layout() {
     Title(Localize::kAboutQuoravellianM(""));
-    _SetProperties(*this, WindowProperties());
+    _SetProperties(*this, FixedWindowProperties(330, 200, 1));
 }
 
 void AboutWin::CreateControls() {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "Globals.h"
+#include "DialogProperties.h"
 #include "Localize.h"
 #include "PrefClass.h"
 #include "Speech.h"
@@ -10,35 +11,7 @@
 using PrefWinClass = class PrefWin;
 
 namespace {
-constexpr Color kWhite{0xFF, 0xFF, 0xFF};
-constexpr Color kBlack{0x00, 0x00, 0x00};
-constexpr std::int32_t kNoIndex = INT32_MIN;
-
-PropertyList WindowProperties() {
-    PropertyList list;
-    list.Integer("Placement", 0).Integer("Width", 400).Integer("Height", 200)
-        .Integer("MinWidth", 64).Integer("MinHeight", 64)
-        .Integer("MaxWidth", 32000).Integer("MaxHeight", 32000)
-        .Integer("Frame", 0).Boolean("Composite", false).Boolean("HasBackColor", false)
-        .Colour("BackColor", kWhite).Boolean("Visible", true).Boolean("FullScreen", false)
-        .Boolean("MenuBarVisible", true).Boolean("CloseButton", false)
-        .Boolean("Resizeable", false).Boolean("LiveResize", false)
-        .Boolean("MaximizeButton", false).Boolean("MinimizeButton", true)
-        .Integer("MacProcID", 0);
-    return list;
-}
-
-// The entries every control's list starts with: name, index, rectangle, no edge locks.
-PropertyList ControlProperties(std::string_view name, std::int32_t left, std::int32_t top,
-                               std::int32_t width, std::int32_t height, std::int32_t tabIndex) {
-    PropertyList list;
-    list.String("Name", name).Integer("Index", kNoIndex)
-        .Integer("Left", left).Integer("Top", top).Integer("Width", width).Integer("Height", height)
-        .Boolean("LockLeft", false).Boolean("LockTop", false)
-        .Boolean("LockRight", false).Boolean("LockBottom", false)
-        .Integer("TabPanelIndex", 0).Integer("TabIndex", tabIndex);
-    return list;
-}
+using namespace dialogs;
 
 PropertyList ButtonProperties(std::string_view name, std::int32_t left, std::int32_t top,
                               std::int32_t width, std::int32_t tabIndex,
@@ -100,7 +73,7 @@ void AddNewControl(Window& window, std::string name) {
 
 void PrefWin::Layout() {
     Title(Localize::kPreferences(""));
-    _SetProperties(*this, WindowProperties());
+    _SetProperties(*this, FixedWindowProperties(400, 200, 0));
 }
 
 void PrefWin::CreateControls() {

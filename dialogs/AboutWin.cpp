@@ -31,12 +31,6 @@ PropertyList PictureProperties() {
     return list;
 }
 
-template <class T>
-void AddNewControl(Window& window, std::string name) {
-    auto control = window.__New<T>();
-    control->Constructor();
-    window._AddControl(std::move(name), control);
-}
 }  // namespace
 
 void AboutWin::Layout() {

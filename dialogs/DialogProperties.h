@@ -1,10 +1,13 @@
-// The property-list entries that the dialogs' lists share.
+// What the dialogs' construction shares: common property-list entries and the making of a control.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "Controls.h"
 #include "PropertyList.h"
+#include "Window.h"
 
 namespace dialogs {
 
@@ -37,6 +40,14 @@ inline PropertyList ControlProperties(std::string_view name, std::int32_t left, 
         .Boolean("LockRight", false).Boolean("LockBottom", false)
         .Integer("TabPanelIndex", 0).Integer("TabIndex", tabIndex);
     return list;
+}
+
+// A new control of the class, belonging to the window, constructed and added under its name.
+template <class T>
+void AddNewControl(Window& window, std::string name) {
+    auto control = window.__New<T>();
+    control->Constructor();
+    window._AddControl(std::move(name), control);
 }
 
 }  // namespace dialogs

@@ -63,12 +63,6 @@ bool IsExistingFolder(const FolderItemRef& item) {
     return item && item->Exists() && item->Directory();
 }
 
-template <class T>
-void AddNewControl(Window& window, std::string name) {
-    auto control = window.__New<T>();
-    control->Constructor();
-    window._AddControl(std::move(name), control);
-}
 }  // namespace
 
 void PrefWin::Layout() {

@@ -52,7 +52,8 @@ icon voice.png -fill "$slate" \
     -draw "circle 48,50 48,26" -draw "ellipse 48,120 42,40 180,360" \
     -fill "$blue" -draw "roundrectangle 76,8 124,48 12,12" -draw "polygon 84,42 78,62 100,46"
 
-# About: a rounded square with a speech bubble holding a Q and sound waves.
+# About: a rounded square with a speech bubble holding a Q and sound waves, in the upper middle of
+# the picture: the window shows it from 42 down and puts its notice over the lower left.
 convert -size 512x512 gradient:"$blue"-'#3949AB' -alpha set \
     \( -size 512x512 xc:none -fill white -draw "roundrectangle 16,16 496,496 96,96" \) \
     -compose DstIn -composite -compose Over \
@@ -65,4 +66,5 @@ convert -size 512x512 gradient:"$blue"-'#3949AB' -alpha set \
        -compose DstIn -composite \) -compose Over -composite \
     -stroke none -fill "$blue" -draw "circle 293,163 293,174" -draw "circle 293,301 293,312" \
     -draw "circle 328,139 328,150" -draw "circle 328,325 328,336" \
-    -resize 256x256 -depth 8 -strip aboutquoravellian.png
+    -resize 150x150 \( -size 256x256 xc:none \) +swap -geometry +53+44 -composite \
+    -depth 8 -strip aboutquoravellian.png

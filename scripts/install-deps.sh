@@ -6,7 +6,8 @@ packages=(cmake g++ pkg-config qt6-base-dev qt6-image-formats-plugins libespeak-
           flite1-dev libsndfile1-dev libpcaudio-dev libasound2-dev)
 if [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev qt6-l10n-tools xvfb xauth x11-utils xdotool pulseaudio
-             pulseaudio-utils sox libsox-fmt-all espeak-ng flite imagemagick)
+             pulseaudio-utils sox libsox-fmt-all espeak-ng flite imagemagick libx11-dev
+             clang libclang-rt-14-dev libbenchmark-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -36,8 +36,10 @@ void ChangeFont(QWidget& widget, Change change) {
     widget.setFont(font);
 }
 
-void SetPointSize(QWidget& widget, float size) {
-    if (size > 0) ChangeFont(widget, [size](QFont& font) { font.setPointSizeF(size); });
+// Text sizes are in the same units as control rectangles (pixels), so that a text fits the
+// control that the layout gives it whatever the screen's resolution.
+void SetTextSize(QWidget& widget, float size) {
+    if (size > 0) ChangeFont(widget, [size](QFont& font) { font.setPixelSize(qRound(size)); });
 }
 
 void SetColour(QWidget& widget, std::initializer_list<QPalette::ColorRole> roles, const Color& colour) {
@@ -320,7 +322,7 @@ bool TextField::ReadOnly() const { return LineOf(*this).isReadOnly(); }
 
 void TextField::TextSize(float size) {
     textSize_ = size;
-    SetPointSize(*widget_, size);
+    SetTextSize(*widget_, size);
 }
 
 void TextField::_SetProperty(std::string_view name, const PropertyValue& value) {
@@ -396,7 +398,7 @@ void Label::Text(std::string_view text) {
 
 void Label::TextSize(float size) {
     textSize_ = size;
-    SetPointSize(*widget_, size);
+    SetTextSize(*widget_, size);
 }
 
 void Label::_SetProperty(std::string_view name, const PropertyValue& value) {

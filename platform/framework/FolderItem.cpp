@@ -1,6 +1,10 @@
 #include "FolderItem.h"
 
+#include <algorithm>
+#include <cctype>
 #include <system_error>
+
+#include <unistd.h>
 
 #include <QDesktopServices>
 #include <QFile>
@@ -30,6 +34,26 @@ fs::path NormalPath(const fs::path& path) {
 bool IsSinglePathComponent(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
+}
+
+// QSaveFile links its finished temporary into the folder as "<name>.XXXXXX" and then renames it
+// over the file; a program killed between the two leaves that name behind.
+bool IsLeftSaveTemporary(const std::string& name, const std::string& fileName) {
+    constexpr std::size_t kRandomLetters = 6;
+    if (name.size() != fileName.size() + 1 + kRandomLetters || !name.starts_with(fileName + ".")) return false;
+    return std::all_of(name.end() - kRandomLetters, name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+void RemoveLeftSaveTemporaries(const fs::path& file) {
+    const std::string fileName = file.filename().string();
+    std::error_code error;
+    for (fs::directory_iterator entry(file.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::error_code ignored;
+        if (IsLeftSaveTemporary(entry->path().filename().string(), fileName) && entry->is_regular_file(ignored))
+            fs::remove(entry->path(), ignored);
+    }
 }
 
 FolderItemRef ItemForLocation(QStandardPaths::StandardLocation location) {
@@ -79,6 +103,7 @@ std::shared_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
 
 std::shared_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
     if (Directory()) return nullptr;
+    RemoveLeftSaveTemporaries(path_);
     auto stream = std::make_shared<TextOutputStream>(path_);
     return stream->IsOpen() ? stream : nullptr;
 }
@@ -170,7 +195,11 @@ void TextOutputStream::Write(std::string_view text) {
 }
 
 void TextOutputStream::Close() {
-    // A write error makes commit() drop the temporary file and keep the old one.
-    if (IsOpen()) file_.commit();
+    // A write error makes commit() drop the temporary file and keep the old one. The content
+    // reaches the disk before the rename, so a power cut leaves the old file or the new one.
+    if (IsOpen()) {
+        if (file_.flush()) ::fsync(file_.handle());
+        file_.commit();
+    }
     closed_ = true;
 }

@@ -6,6 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "SpeechObservation.h"
+
 namespace {
 
 // How far the silent output may run ahead of the time the audio would have been played.
@@ -31,7 +33,20 @@ audio_object* OpenDevice(int sampleRate) {
     return device;
 }
 
+std::mutex observerMutex;
+FirstBlockObserver firstBlockObserver;
+
+void ReportFirstBlock() {
+    std::lock_guard lock(observerMutex);
+    if (firstBlockObserver) firstBlockObserver(std::chrono::steady_clock::now());
+}
+
 }  // namespace
+
+void _SetFirstBlockObserver(FirstBlockObserver observer) {
+    std::lock_guard lock(observerMutex);
+    firstBlockObserver = std::move(observer);
+}
 
 void QuietAudioErrors() {
     static std::once_flag once;
@@ -55,7 +70,8 @@ AudioOutput::Clock::time_point AudioOutput::PlayedUntil() const {
 
 bool AudioOutput::Accept(const std::int16_t* samples, std::size_t count) {
     if (stop_.stop_requested()) return false;
-    if (!started_) {
+    const bool first = !started_;
+    if (first) {
         start_ = Clock::now();
         started_ = true;
     }
@@ -65,6 +81,7 @@ bool AudioOutput::Accept(const std::int16_t* samples, std::size_t count) {
         audio_object_destroy(device_);
         device_ = nullptr;
     }
+    if (first) ReportFirstBlock();
     framesWritten_ += count;
     if (!device_) SleepUntil(PlayedUntil() - kSilentLead, stop_);
     return !stop_.stop_requested();

@@ -14,13 +14,18 @@ namespace {
 
 // Long text is synthesized piece by piece, so speech starts at once and memory stays bounded.
 constexpr std::size_t kPieceBytes = 400;
+// An engine analyses a whole piece before its first sound, and flite takes about 150 ms for
+// 400 bytes: speech aloud starts with a short piece, usually the first sentence.
+constexpr std::size_t kFirstPieceAloudBytes = 100;
 
-bool SpeakPieces(SpeechJob& job, SampleSink& sink) {
+bool SpeakPieces(SpeechJob& job, SampleSink& sink, std::size_t firstPieceBytes) {
     const auto stop = job.stop.get_token();
     std::string_view rest = job.text;
+    std::size_t pieceBytes = firstPieceBytes;
     while (!rest.empty()) {
         if (stop.stop_requested()) return false;
-        if (!Synthesize(*job.voice, TakePiece(rest, kPieceBytes), sink)) return false;
+        if (!Synthesize(*job.voice, TakePiece(rest, pieceBytes), sink)) return false;
+        pieceBytes = kPieceBytes;
     }
     return !stop.stop_requested();
 }
@@ -28,11 +33,11 @@ bool SpeakPieces(SpeechJob& job, SampleSink& sink) {
 void Perform(SpeechJob& job) {
     if (job.stop.stop_requested() || !job.voice) return;
     if (job.file) {
-        if (SpeakPieces(job, *job.file)) job.file->Commit();
+        if (SpeakPieces(job, *job.file, kPieceBytes)) job.file->Commit();
         return;
     }
     AudioOutput output(job.voice->sampleRate, job.stop.get_token());
-    if (SpeakPieces(job, output)) output.Finish();
+    if (SpeakPieces(job, output, kFirstPieceAloudBytes)) output.Finish();
 }
 
 // Removes what is left of the job (an uncommitted file, the mark) and ends its speaking.

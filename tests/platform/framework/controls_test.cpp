@@ -31,7 +31,7 @@ TEST_F(ControlsTest, ATextFieldTakesWhatItsListSays) {
     EXPECT_TRUE(field->ReadOnly());
     EXPECT_TRUE(edit.isReadOnly());
     EXPECT_TRUE(edit.font().bold());
-    EXPECT_EQ(edit.font().pointSizeF(), 12.0);
+    EXPECT_EQ(edit.font().pixelSize(), 12);
     EXPECT_EQ(edit.font().family(), QApplication::font().family());
     EXPECT_EQ(edit.placeholderText(), "cue");
     EXPECT_EQ(edit.toolTip(), "Path");

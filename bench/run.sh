@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# Runs every benchmark once, in a private X server and sound server, and writes the numbers and
+# their ratios to a results file. It reports; it never fails on timing: the exit status is non-zero
+# only when something is broken (a build, a program that shows no window, a benchmark error).
+#
+#   bench/run.sh [--quick] [--build-dir DIR] [--output FILE]
+#
+# --quick takes fewer samples and a shorter memory window (about 40 s instead of about 90 s).
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+quick=0
+build=$root/build-bench
+output=$here/results.md
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --quick) quick=1 ;;
+    --build-dir) build=$2; shift ;;
+    --output) output=$2; shift ;;
+    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    *) echo "bench/run.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+case $output in /*) ;; *) output=$PWD/$output ;; esac
+
+starts=15 idle_seconds=10
+[ "$quick" = 1 ] && starts=5
+
+cmake -S "$root" -B "$build" -DQUORAVELLIAN_BENCHMARKS=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target quoravellian speech_bench bare_window plain_window window_probe >/dev/null
+
+app=$build/Quoravellian/bin/quoravellian
+bare=$build/bench/bare_window
+plain=$build/bench/plain_window
+pictures=$build/Quoravellian/Resources
+probe=$build/bench/window_probe
+
+# wait_for SECONDS COMMAND...: runs the command every 0.1 s until it succeeds or time runs out.
+wait_for() {
+  local deadline=$(( $(date +%s) + $1 )); shift
+  until "$@" >/dev/null 2>&1; do
+    [ "$(date +%s)" -le "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+fail() { echo "bench/run.sh: $*" >&2; exit 1; }
+
+# A private HOME, XDG folders, X server and sound server (a null sink), all ended on exit.
+root_dir=$(mktemp -d "${TMPDIR:-/tmp}/quoravellian-bench.XXXXXX")
+pids=()
+finish() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$root_dir"
+}
+trap finish EXIT
+export HOME=$root_dir/home XDG_CONFIG_HOME=$root_dir/config XDG_DATA_HOME=$root_dir/data \
+       XDG_CACHE_HOME=$root_dir/cache XDG_RUNTIME_DIR=$root_dir/runtime QT_QPA_PLATFORM=xcb
+mkdir -p "$HOME/Desktop" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset PULSE_SERVER WAYLAND_DISPLAY
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root_dir/display" >"$root_dir/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 20 grep -q '[0-9]' "$root_dir/display" || fail "the X server did not start"
+export DISPLAY=":$(tr -dc 0-9 <"$root_dir/display")"
+wait_for 20 xdpyinfo || fail "the X server on $DISPLAY does not answer"
+
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --log-target=stderr \
+  --load="module-null-sink sink_name=nul" --load="module-native-protocol-unix" >"$root_dir/pulse.log" 2>&1 &
+pids+=($!)
+wait_for 20 pactl info || fail "the sound server did not start"
+pactl set-default-sink nul
+# A listener on the null sink keeps it running at low latency, as a sound card would; left idle,
+# the null sink holds a new stream's first writes for about 2 s.
+parec --latency-msec=20 -d nul.monitor --format=s16le --rate=16000 --channels=1 >"$root_dir/sink.raw" &
+pids+=($!)
+wait_for 10 test -s "$root_dir/sink.raw" || fail "parec records nothing from the sink"
+
+work=$root_dir/bench
+mkdir -p "$work"
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+value() { awk -v key="$1" '$1 == key { print $2; found = 1 } END { if (!found) print "nan" }' "$2"; }
+
+echo "== start to window mapped ($starts runs each, interleaved)"
+# The first start of each writes its settings and warms the file cache; it is not counted.
+"$probe" start Quoravellian 1 "$app" >/dev/null
+"$probe" start Bare 1 "$bare" >/dev/null
+"$probe" start Plain 1 "$plain" Plain "$pictures" >/dev/null
+for _ in $(seq "$starts"); do
+  "$probe" start Quoravellian 1 "$app" | awk '{ print $2 }' >>"$work/start_app"
+  "$probe" start Bare 1 "$bare" | awk '{ print $2 }' >>"$work/start_bare"
+  "$probe" start Plain 1 "$plain" Plain "$pictures" | awk '{ print $2 }' >>"$work/start_plain"
+done
+start_app=$(median <"$work/start_app")
+start_bare=$(median <"$work/start_bare")
+start_plain=$(median <"$work/start_plain")
+echo "quoravellian $start_app ms, bare $start_bare ms, plain $start_plain ms"
+
+echo "== memory after start and CPU time in $idle_seconds idle seconds"
+"$probe" idle Quoravellian "$idle_seconds" "$app" >"$work/idle_app" &
+idle_app_pid=$!
+"$probe" idle Plain "$idle_seconds" "$plain" Plain "$pictures" >"$work/idle_plain" &
+idle_plain_pid=$!
+"$probe" idle Bare 1 "$bare" >"$work/idle_bare" || fail "the bare window did not show"
+wait "$idle_app_pid" || fail "Quoravellian showed no window"
+wait "$idle_plain_pid" || fail "the plain window did not show"
+cat "$work/idle_app"
+
+echo "== speech library (Google Benchmark)"
+QUORAVELLIAN_BENCH_QUICK=$quick QUORAVELLIAN_BENCH_RESULTS=$work/speech \
+  "$build/bench/speech_bench" --benchmark_counters_tabular=true | tee "$work/speech.log"
+grep -q "ERROR OCCURRED" "$work/speech.log" && { echo "bench/run.sh: a benchmark failed" >&2; exit 1; }
+
+speech=$work/speech
+rss_app=$(awk '$1 == "rss_kb" { printf "%.1f", $2 / 1024 }' "$work/idle_app")
+rss_bare=$(awk '$1 == "rss_kb" { printf "%.1f", $2 / 1024 }' "$work/idle_bare")
+idle_cpu=$(awk '$1 == "idle_cpu_ms" { print $2 }' "$work/idle_app")
+idle_cpu_plain=$(awk '$1 == "idle_cpu_ms" { print $2 }' "$work/idle_plain")
+
+# Table rows: measure | Quoravellian | reference | ratio | goal | met
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f×", a / b; else print "–" }'; }
+verdict() { awk "BEGIN { print ($1) ? \"yes\" : \"**no**\" }"; }
+ms() { awk -v v="$1" 'BEGIN { printf "%.1f ms", v }'; }
+
+rows=()
+rows+=("Start to window mapped (median of $starts) | $(ms "$start_app") | bare Qt window $(ms "$start_bare") | $(ratio "$start_app" "$start_bare") | ≤ 1.5× | $(verdict "$start_app <= 1.5 * $start_bare")")
+rows+=("… against the same widgets written directly in Qt | $(ms "$start_app") | plain Qt window $(ms "$start_plain") | $(ratio "$start_app" "$start_plain") | for reference | –")
+for engine in flite espeak; do
+  if [ $engine = flite ]; then label="flite rms"; tool="flite -o"; else label="espeak-ng en"; tool="espeak-ng -w"; fi
+  lib=$(value rec_${engine}_library_ms "$speech")
+  fine=$(value rec_${engine}_library_fine_ms "$speech")
+  cli=$(value rec_${engine}_tool_ms "$speech")
+  rows+=("Rec (Save) of a 251-character name, $label, polled every 0.1 s | $(ms "$lib") | \`$tool\` $(ms "$cli") | $(ratio "$lib" "$cli") | ≤ 1.2× + 0.1 s | $(verdict "$lib <= 1.2 * $cli + 100")")
+  rows+=("… the same, polled every 1 ms | $(ms "$fine") | \`$tool\` $(ms "$cli") | $(ratio "$fine" "$cli") | ≤ 1.2× | $(verdict "$fine <= 1.2 * $cli")")
+done
+for engine in flite_rms espeak_en; do
+  small=$(value first_block_${engine}_1KB_ms "$speech")
+  for size in 1KB 100KB 1MB; do
+    delay=$(value first_block_${engine}_${size}_ms "$speech")
+    rows+=("startSpeakingString to first block at the output, $size, ${engine/_/ } | $(ms "$delay") | 1 KB $(ms "$small") | $(ratio "$delay" "$small") | ≤ 50 ms, flat | $(verdict "$delay <= 50 && $delay <= 1.5 * $small + 5")")
+  done
+done
+rows+=("Resident memory after start | $rss_app MB | bare Qt window $rss_bare MB | $(ratio "$rss_app" "$rss_bare") | – | –")
+growth=$(value speak10mb_growth_mb "$speech")
+window=$(value speak10mb_seconds "$speech")
+rows+=("Resident memory growth while speaking 10 MB of text (first $window s) | $(awk -v v="$growth" 'BEGIN { printf "%.1f MB", v }') | – | – | ≤ 20 MB | $(verdict "$growth <= 20")")
+rows+=("CPU time in $idle_seconds idle seconds | $idle_cpu ms | plain Qt window $idle_cpu_plain ms | – | ≈ 0 | $(verdict "$idle_cpu <= 20")")
+
+{
+  echo "# Benchmark results"
+  echo
+  echo "Measured in one run of \`bench/run.sh$([ "$quick" = 1 ] && echo " --quick")\` on $(date -u +%Y-%m-%d),"
+  echo "$(nproc) × $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), load average $(cut -d' ' -f1-3 /proc/loadavg),"
+  echo "under Xvfb with a PulseAudio null sink. Ratios are Quoravellian ÷ reference."
+  echo
+  echo "| Measure | Quoravellian | Reference | Ratio | Goal | Met |"
+  echo "|---|---|---|---|---|---|"
+  printf '| %s |\n' "${rows[@]}"
+  echo
+  echo "How each is measured:"
+  echo "- Start: \`window_probe\` starts the program and waits on the X server for the map of the"
+  echo "  top-level window with the exact title; the bare window is an empty QWidget, the plain window"
+  echo "  a QMainWindow with a menu bar, a toolbar of the program's pictures and a text field."
+  echo "- Rec (Save): the speech library's own path as the program takes it (\`startSpeakingString(text,"
+  echo "  file)\`, then \`isSpeaking\` every 0.1 s) until the AIFF file is complete, against the engine's"
+  echo "  command-line tool writing the same text to a WAV file; the 1 ms row leaves the poll out."
+  echo "- First block: from \`startSpeakingString(text)\` to the first block written to the sound"
+  echo "  output (an observation hook in the speech library), texts of English prose; a recorder on"
+  echo "  the null sink's monitor keeps the sink running as a sound card would."
+  echo "- Memory: VmRSS of the program a second after its window mapped; the growth is that of a"
+  echo "  process speaking 10 MB aloud through the speech library, sampled every 0.1 s for the window"
+  echo "  given (all of it would take days), over a baseline taken with the text already in memory."
+  echo "- Idle CPU: utime + stime of the program from /proc/<pid>/stat over $idle_seconds s, left alone"
+  echo "  (the kernel counts in ticks of 10 ms; a text field's blinking caret costs a tick or so)."
+} >"$output"
+echo "== results written to $output"
+cat "$output"

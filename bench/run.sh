@@ -5,7 +5,8 @@
 #
 #   bench/run.sh [--quick] [--build-dir DIR] [--output FILE]
 #
-# --quick takes fewer samples and a shorter memory window (about 40 s instead of about 90 s).
+# --quick takes fewer samples, a shorter memory window and a shorter text spoken aloud (about 1 min
+# instead of about 2½ min).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -146,6 +147,10 @@ for engine in flite_rms espeak_en; do
     rows+=("startSpeakingString to first block at the output, $size, ${engine/_/ } | $(ms "$delay") | 1 KB $(ms "$small") | $(ratio "$delay" "$small") | ≤ 50 ms, flat | $(verdict "$delay <= 50 && $delay <= 1.5 * $small + 5")")
   done
 done
+silence_aloud=$(value silence_aloud_ms "$speech")
+silence_tool=$(value silence_tool_ms "$speech")
+silence_bytes=$(value silence_text_bytes "$speech")
+rows+=("Longest silence while speaking $silence_bytes bytes of prose aloud, flite rms | $(ms "$silence_aloud") | \`flite -f\` to a file $(ms "$silence_tool") | $(ratio "$silence_aloud" "$silence_tool") | no gap added (≤ + 30 ms) | $(verdict "$silence_aloud <= $silence_tool + 30")")
 rows+=("Resident memory after start | $rss_app MB | bare Qt window $rss_bare MB | $(ratio "$rss_app" "$rss_bare") | – | –")
 growth=$(value speak10mb_growth_mb "$speech")
 window=$(value speak10mb_seconds "$speech")
@@ -173,6 +178,9 @@ rows+=("CPU time in $idle_seconds idle seconds | $idle_cpu ms | plain Qt window 
   echo "- First block: from \`startSpeakingString(text)\` to the first block written to the sound"
   echo "  output (an observation hook in the speech library), texts of English prose; a recorder on"
   echo "  the null sink's monitor keeps the sink running as a sound card would."
+  echo "- Silence: the longest stretch of near-silence (|sample| ≤ 64) between the first and the last"
+  echo "  sound, in what a recorder on the null sink's monitor heard of speech aloud, against the same"
+  echo "  in flite's own rendering of the text into a file; more aloud is a gap that the output adds."
   echo "- Memory: VmRSS of the program a second after its window mapped; the growth is that of a"
   echo "  process speaking 10 MB aloud through the speech library, sampled every 0.1 s for the window"
   echo "  given (all of it would take days), over a baseline taken with the text already in memory."

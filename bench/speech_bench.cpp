@@ -1,16 +1,19 @@
 // The speech library's paths as the program uses them: recording a name into a file (against the
 // engines' own command-line tools on the same text), the time from startSpeakingString to the
-// first block handed to the sound output, and memory while speaking a very long text.
+// first block handed to the sound output, silences that the sound output adds to speech aloud, and
+// memory while speaking a very long text.
 // Besides the usual output, each result is written as a "key value" line to the file named by
 // QUORAVELLIAN_BENCH_RESULTS; QUORAVELLIAN_BENCH_QUICK=1 takes fewer samples.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -99,20 +102,27 @@ fs::path Scratch() {
     return folder;
 }
 
-// Runs a program (looked up in PATH) to its end; false when it cannot start or fails.
-bool RunProgram(std::vector<std::string> arguments) {
+// Starts a program (looked up in PATH) with its output into the file; -1 when it cannot start.
+pid_t Spawn(std::vector<std::string> arguments, const std::string& stdoutPath) {
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t child = -1;
-    const bool started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) child = -1;
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return started && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child;
 }
+
+bool Ended(pid_t child) {
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program (looked up in PATH) to its end; false when it cannot start or fails.
+bool RunProgram(std::vector<std::string> arguments) { return Ended(Spawn(std::move(arguments), "/dev/null")); }
 
 // Times each iteration with the given action, records the median under the key.
 template <typename Action>
@@ -183,6 +193,66 @@ double FirstBlockDelay(const char* voice, const std::string& text) {
     return firstBlock ? Seconds(start, *firstBlock) : -1;
 }
 
+constexpr int kRecordingRate = 16000;  // flite rms's own rate
+
+std::vector<std::int16_t> ReadSamples(const fs::path& file, std::size_t skipBytes = 0) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(std::streamoff(skipBytes));
+    std::vector<std::int16_t> samples;
+    for (std::int16_t sample; in.read(reinterpret_cast<char*>(&sample), sizeof sample);) samples.push_back(sample);
+    return samples;
+}
+
+// The samples of a 16-bit mono WAV file: its chunks are walked to the "data" chunk.
+std::vector<std::int16_t> ReadWav(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char id[4];
+    std::uint32_t size = 0;
+    in.seekg(12);
+    while (in.read(id, 4) && in.read(reinterpret_cast<char*>(&size), 4)) {
+        if (std::string(id, 4) == "data") return ReadSamples(file, std::size_t(in.tellg()));
+        in.seekg(size + (size & 1), std::ios::cur);
+    }
+    return {};
+}
+
+// The longest stretch of near-silence between the first and the last sound, in milliseconds.
+double LongestSilenceMs(const std::vector<std::int16_t>& samples) {
+    constexpr int kQuiet = 64;
+    std::optional<std::size_t> lastLoud;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) <= kQuiet) continue;
+        if (lastLoud) longest = std::max(longest, i - *lastLoud);
+        lastLoud = i;
+    }
+    return lastLoud ? 1e3 * double(longest) / kRecordingRate : -1;
+}
+
+// Speaks the text aloud while a recorder listens on the sound server's null sink; the recorder
+// starts first, as an idle null sink would hold the first writes back.
+double LongestSilenceAloudMs(const std::string& text) {
+    const fs::path recording = Scratch() / "aloud.raw";
+    const pid_t recorder = Spawn({"parec", "--latency-msec=20", "-d", "nul.monitor", "--format=s16le",
+                                  "--rate=" + std::to_string(kRecordingRate), "--channels=1"},
+                                 recording.string());
+    if (recorder <= 0) return -1;
+    const auto recorded = [&] {
+        std::error_code error;
+        return fs::file_size(recording, error) > 0 && !error;
+    };
+    for (int tries = 0; tries < 100 && !recorded(); ++tries) DelayMBS(0.05);
+    auto& synthesizer = Synthesizer(kFliteVoice);
+    synthesizer.startSpeakingString(text);
+    while (synthesizer.isSpeaking()) DelayMBS(0.05);
+    DelayMBS(0.3);
+    kill(recorder, SIGTERM);
+    waitpid(recorder, nullptr, 0);
+    const double longest = LongestSilenceMs(ReadSamples(recording));
+    fs::remove(recording);
+    return longest;
+}
+
 long ResidentKiB() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -205,6 +275,28 @@ void BM_RecordTool(benchmark::State& state, std::vector<std::string> (*command)(
 void BM_FirstBlock(benchmark::State& state, const char* voice, std::size_t bytes, const std::string& key) {
     const std::string text = Prose(bytes);
     Measure(state, key, [&] { return FirstBlockDelay(voice, text); });
+}
+
+// The longest silence heard while speaking prose aloud, beside the longest in flite's own rendering
+// of the same text into a file: a gap that only the first shows is added by the sound output.
+void BM_AddedSilence(benchmark::State& state, std::size_t bytes) {
+    const fs::path textFile = Scratch() / "silence.txt";
+    const fs::path wavFile = Scratch() / "silence.wav";
+    std::ofstream(textFile) << Prose(bytes);
+    for (auto _ : state) {
+        const bool rendered = RunProgram({"flite", "-voice", "rms", "-f", textFile.string(), "-o", wavFile.string()});
+        const double tool = rendered ? LongestSilenceMs(ReadWav(wavFile)) : -1;
+        const double aloud = LongestSilenceAloudMs(Prose(bytes));
+        if (tool < 0 || aloud < 0) {
+            state.SkipWithError("nothing was heard (is a sound server with a null sink running?)");
+            return;
+        }
+        state.counters["aloud_ms"] = aloud;
+        state.counters["tool_file_ms"] = tool;
+        Results()["silence_aloud_ms"] = aloud;
+        Results()["silence_tool_ms"] = tool;
+        Results()["silence_text_bytes"] = double(bytes);
+    }
 }
 
 // Speaks 10 MB aloud for a bounded time (all of it would take days) and samples the resident
@@ -238,6 +330,9 @@ void Register() {
     const int recordRuns = Quick() ? 3 : 7;
     const int latencyRuns = Quick() ? 3 : 7;
     const double memorySeconds = Quick() ? 8 : 25;
+    // Several pieces of text, so several of the engine's pauses between them (about 65 ms of audio
+    // a byte): about 35 s or 60 s of speech.
+    const std::size_t silenceBytes = Quick() ? 520 : 900;
     auto timed = [](benchmark::internal::Benchmark* b, int runs) {
         b->Iterations(runs)->UseManualTime()->Unit(benchmark::kMillisecond);
     };
@@ -264,6 +359,9 @@ void Register() {
                                                BM_FirstBlock, voice, std::size_t(bytes),
                                                "first_block_" + std::string(engine) + "_" + label + "_ms"),
                   latencyRuns);
+    benchmark::RegisterBenchmark("AddedSilence/flite_rms", BM_AddedSilence, silenceBytes)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
     benchmark::RegisterBenchmark("SpeakingMemory/flite_rms/10MB", BM_SpeakingMemory, memorySeconds)
         ->Iterations(1)
         ->Unit(benchmark::kSecond);

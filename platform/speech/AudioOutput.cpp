@@ -3,15 +3,16 @@
 #include <alsa/asoundlib.h>
 #include <pcaudiolib/audio.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <algorithm>
 
 #include "SpeechObservation.h"
 
 namespace {
 
-// How far the silent output may run ahead of the time the audio would have been played.
-constexpr auto kSilentLead = std::chrono::milliseconds(250);
+// Synthesis may run this far ahead of playback: more than an engine takes to analyse a piece.
+constexpr std::size_t kBufferSeconds = 1;
+// The playback thread hands the device 20 ms at a time, so a stop is heard at once.
+constexpr std::size_t kChunksPerSecond = 50;
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
@@ -54,41 +55,92 @@ void QuietAudioErrors() {
 }
 
 AudioOutput::AudioOutput(int sampleRate, std::stop_token stop)
-    : sampleRate_(sampleRate), stop_(std::move(stop)), device_(OpenDevice(sampleRate)) {}
+    : sampleRate_(sampleRate), stop_(std::move(stop)), device_(OpenDevice(sampleRate)),
+      player_([this] { Play(); }) {}
 
 AudioOutput::~AudioOutput() {
-    if (!device_) return;
-    if (stop_.stop_requested()) audio_object_flush(device_);
-    audio_object_close(device_);
-    audio_object_destroy(device_);
-}
-
-AudioOutput::Clock::time_point AudioOutput::PlayedUntil() const {
-    const auto played = std::chrono::duration<double>(double(framesWritten_) / sampleRate_);
-    return start_ + std::chrono::duration_cast<Clock::duration>(played);
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    player_.join();
+    CloseDevice();
 }
 
 bool AudioOutput::Accept(const std::int16_t* samples, std::size_t count) {
-    if (stop_.stop_requested()) return false;
-    const bool first = !started_;
-    if (first) {
-        start_ = Clock::now();
-        started_ = true;
+    const std::size_t capacity = std::size_t(sampleRate_) * kBufferSeconds;
+    std::unique_lock lock(mutex_);
+    while (count > 0 && !stop_.stop_requested()) {
+        if (!changed_.wait(lock, stop_, [&] { return buffer_.size() < capacity; })) break;
+        const std::size_t taken = std::min(count, capacity - buffer_.size());
+        buffer_.insert(buffer_.end(), samples, samples + taken);
+        samples += taken;
+        count -= taken;
+        changed_.notify_all();
     }
-    if (device_ && audio_object_write(device_, samples, count * sizeof(std::int16_t)) != 0) {
-        // The device went away: the rest of the speech goes on silently, at its pace.
-        audio_object_close(device_);
-        audio_object_destroy(device_);
-        device_ = nullptr;
-    }
-    if (first) ReportFirstBlock();
-    framesWritten_ += count;
-    if (!device_) SleepUntil(PlayedUntil() - kSilentLead, stop_);
     return !stop_.stop_requested();
 }
 
 void AudioOutput::Finish() {
-    if (!started_) return;
-    SleepUntil(PlayedUntil(), stop_);
-    if (device_ && !stop_.stop_requested()) audio_object_drain(device_);
+    std::unique_lock lock(mutex_);
+    finishing_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, stop_, [&] { return played_; });
+}
+
+// The playback thread: writes the buffer to the device as it fills, then drains the device, or
+// flushes it when stopped.
+void AudioOutput::Play() {
+    std::vector<std::int16_t> chunk;
+    bool first = true;
+    while (TakeChunk(chunk)) {
+        if (first) start_ = Clock::now();
+        Write(chunk);
+        if (first) ReportFirstBlock();
+        first = false;
+    }
+    std::unique_lock lock(mutex_);
+    const bool complete = finishing_ && buffer_.empty() && !stop_.stop_requested();
+    lock.unlock();
+    if (device_ && framesPlayed_ > 0) {
+        if (complete)
+            audio_object_drain(device_);
+        else
+            audio_object_flush(device_);
+    }
+    lock.lock();
+    played_ = true;
+    changed_.notify_all();
+}
+
+// Takes the next few milliseconds of samples; false when there are none left to play.
+bool AudioOutput::TakeChunk(std::vector<std::int16_t>& chunk) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, stop_, [&] { return !buffer_.empty() || finishing_ || closing_; });
+    if (stop_.stop_requested() || closing_ || buffer_.empty()) return false;
+    const std::size_t size = std::min(buffer_.size(), std::size_t(sampleRate_) / kChunksPerSecond);
+    const auto end = buffer_.begin() + std::ptrdiff_t(size);
+    chunk.assign(buffer_.begin(), end);
+    buffer_.erase(buffer_.begin(), end);
+    changed_.notify_all();
+    return true;
+}
+
+// Plays one chunk: the device takes it at its own pace; the silent output keeps that pace itself.
+void AudioOutput::Write(const std::vector<std::int16_t>& samples) {
+    if (device_ && audio_object_write(device_, samples.data(), samples.size() * sizeof(std::int16_t)) != 0)
+        CloseDevice();  // the device went away: the rest of the speech goes on silently, at its pace
+    framesPlayed_ += samples.size();
+    if (!device_) {
+        const auto played = std::chrono::duration<double>(double(framesPlayed_) / sampleRate_);
+        SleepUntil(start_ + std::chrono::duration_cast<Clock::duration>(played), stop_);
+    }
+}
+
+void AudioOutput::CloseDevice() {
+    if (!device_) return;
+    audio_object_close(device_);
+    audio_object_destroy(device_);
+    device_ = nullptr;
 }

@@ -7,6 +7,6 @@
 
 using FirstBlockObserver = std::function<void(std::chrono::steady_clock::time_point)>;
 
-// Installs the observer (an empty one removes it). It runs on the speech thread, once per
-// utterance, right after the first block was written.
+// Installs the observer (an empty one removes it). It runs on the output's playback thread, once
+// per utterance, right after the first block was written.
 void _SetFirstBlockObserver(FirstBlockObserver observer);

@@ -2,6 +2,9 @@
 
 #include <deque>
 
+#include <QDesktopServices>
+#include <QUrl>
+
 #include "MenuBar1.h"
 #include "RecorderFixture.h"
 
@@ -29,6 +32,18 @@ std::vector<std::pair<std::string, std::string>> VoiceEntries(const std::shared_
 }
 
 using MainWindowTest = RecorderTest;
+
+// Stands in for the desktop's file manager: Qt hands it the URLs that would be opened.
+class FileManager : public QObject {
+    Q_OBJECT
+public:
+    FileManager() { QDesktopServices::setUrlHandler("file", this, "Open"); }
+    ~FileManager() override { QDesktopServices::unsetUrlHandler("file"); }
+    std::vector<std::string> opened;
+
+public slots:
+    void Open(const QUrl& url) { opened.push_back(url.toLocalFile().toStdString()); }
+};
 
 TEST_F(MainWindowTest, OpensAsDesigned) {
     auto window = Window();
@@ -235,4 +250,20 @@ TEST_F(MainWindowTest, ToolbarClicksDispatchByName) {
     EXPECT_TRUE(window->n->isSpeaking());
 }
 
+TEST_F(MainWindowTest, FolderOpensTheSaveFolderEvenWhenItIsGone) {
+    FileManager fileManager;
+    auto window = Window();
+    auto& toolbar = Need(window->tb());
+    const std::string saveFolder = SaveFolder()->UnixpathMBS();
+    toolbar._Click(toolbar.FolderItem);
+    const std::string gone = saveFolder + "/gone";
+    gPref->mSaveFolder = PathToFolderItemMBS(gone);
+    toolbar._Click(toolbar.FolderItem);
+    gPref->mSaveFolder = nullptr;
+    toolbar._Click(toolbar.FolderItem);
+    EXPECT_EQ(fileManager.opened, (std::vector<std::string>{saveFolder, gone}));
+}
+
 }  // namespace
+
+#include "MainWindow_test.moc"

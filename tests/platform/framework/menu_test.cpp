@@ -131,8 +131,8 @@ TEST(MenuModel, AppendChildLookupAndTag) {
     const Variant tags[] = {Variant(std::int32_t{7}), Variant(std::string("voice")), Variant(ObjectRef(file))};
     for (const auto& tag : tags) {
         MenuItem item;
-        item.Constructor("Alex", tag);
-        EXPECT_EQ(item.Text(), "Alex");
+        item.Constructor("Ada", tag);
+        EXPECT_EQ(item.Text(), "Ada");
         EXPECT_EQ(item.Tag(), tag);
     }
 }

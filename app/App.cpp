@@ -95,15 +95,13 @@ void _Main() {
 // Class descriptions and module globals
 
 void _RegisterApp() {
-    auto method = [](const char* name, const char* signature) {
-        return MemberDescription{MemberDescription::Kind::Method, name, signature, {{"__Scope", "Public"}}};
-    };
     RuntimeRegisterClass({"App", "Application",
-                          {method("Event_Open", "%%"), method("Event_EnableMenuItems", "%%"),
-                           method("_File環境設定_Action", "(  ) as Boolean"),
-                           method("_kFileQuoravellianについて_Action", "(  ) as Boolean"),
-                           method("_File開く_Action", "(  ) as Boolean"), method("DoPreferences", "%%"),
-                           method("Constructor", "%%")},
+                          {_PublicMethod("Event_Open"), _PublicMethod("Event_EnableMenuItems"),
+                           _PublicMethod("_File環境設定_Action", "(  ) as Boolean"),
+                           _PublicMethod("_kFileQuoravellianについて_Action", "(  ) as Boolean"),
+                           _PublicMethod("_File開く_Action", "(  ) as Boolean"),
+                           _PublicMethod("DoPreferences"),
+                           _PublicMethod("Constructor")},
                           {{"__Scope", "Public"}}});
 }
 

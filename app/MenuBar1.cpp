@@ -70,10 +70,9 @@ std::shared_ptr<class MenuBar1> MenuBar1() {
 }
 
 void _RegisterMenuBar1() {
-    auto method = [](const char* name) {
-        return MemberDescription{MemberDescription::Kind::Method, name, "%%", {{"__Scope", "Public"}}};
-    };
     RuntimeRegisterClass({"MenuBar1.MenuBar1", "MenuBar",
-                          {method("Untitled0"), method("Untitled1"), method("Constructor")},
+                          {_PublicMethod("Untitled0"),
+                           _PublicMethod("Untitled1"),
+                           _PublicMethod("Constructor")},
                           {{"__Scope", "Public"}}});
 }

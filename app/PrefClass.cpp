@@ -56,12 +56,11 @@ void PrefClass::WriteData() {
 }
 
 void _RegisterPrefClass() {
-    auto method = [](const char* name) {
-        return MemberDescription{MemberDescription::Kind::Method, name, "%%", {{"__Scope", "Public"}}};
-    };
     RuntimeRegisterClass({"PrefClass", "Object",
-                          {method("Constructor"), method("GetPreferFolderItem"), method("ReadData"),
-                           method("WriteData"),
-                           {MemberDescription::Kind::Property, "mSaveFolder", "FolderItem", {{"__Scope", "Public"}}}},
+                          {_PublicMethod("Constructor"),
+                           _PublicMethod("GetPreferFolderItem"),
+                           _PublicMethod("ReadData"),
+                           _PublicMethod("WriteData"),
+                           _PublicProperty("mSaveFolder", "FolderItem")},
                           {}});
 }

@@ -67,22 +67,16 @@ bool AboutWin::Event_MouseDown(std::int32_t, std::int32_t) {
 }
 
 std::shared_ptr<AboutWinClass> AboutWin() {
-    if (auto open = _GetImplicitWindow(AboutWinClass::kClassName))
-        return RuntimeCheckCast<AboutWinClass>(open);
-    auto window = RuntimeNewObject<AboutWinClass>();
-    window->Constructor();
-    return window;
+    return _ImplicitWindowInstance<AboutWinClass>();
 }
 
 void _RegisterAboutWin() {
-    auto method = [](const char* name, const char* signature) {
-        return MemberDescription{MemberDescription::Kind::Method, name, signature, {{"__Scope", "Public"}}};
-    };
-    auto hidden = method("_CreateControls0", "%%");
-    hidden.attributes.push_back({"Hidden", ""});
     RuntimeRegisterClass({AboutWinClass::kClassName, "Window",
-                          {method("Layout", "%%"), method("CreateControls", "%%"), hidden,
-                           method("StaticText1", "% as Label"), method("Canvas1", "% as Canvas"),
-                           method("Event_MouseDown", "( Integer, Integer ) as Boolean")},
+                          {_PublicMethod("Layout"),
+                           _PublicMethod("CreateControls"),
+                           _HiddenMethod("_CreateControls0"),
+                           _PublicMethod("StaticText1", "% as Label"),
+                           _PublicMethod("Canvas1", "% as Canvas"),
+                           _PublicMethod("Event_MouseDown", "( Integer, Integer ) as Boolean")},
                           {{"__Scope", "Public"}}});
 }

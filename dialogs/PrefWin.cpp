@@ -158,27 +158,22 @@ void PrefWin::PushButton3_Action(std::shared_ptr<::PushButton>) {
 }
 
 std::shared_ptr<PrefWinClass> PrefWin() {
-    if (auto open = _GetImplicitWindow(PrefWinClass::kClassName))
-        return RuntimeCheckCast<PrefWinClass>(open);
-    auto window = RuntimeNewObject<PrefWinClass>();
-    window->Constructor();
-    return window;
+    return _ImplicitWindowInstance<PrefWinClass>();
 }
 
 void _RegisterPrefWin() {
-    auto method = [](const char* name, const char* signature) {
-        return MemberDescription{MemberDescription::Kind::Method, name, signature, {{"__Scope", "Public"}}};
-    };
-    auto hidden = method("_CreateControls0", "%%");
-    hidden.attributes.push_back({"Hidden", ""});
     RuntimeRegisterClass({PrefWinClass::kClassName, "Window",
-                          {method("Layout", "%%"), method("CreateControls", "%%"), hidden,
-                           method("PushButton1", "% as PushButton"), method("PushButton2", "% as PushButton"),
-                           method("TextField1", "% as TextField"), method("StaticText1", "% as Label"),
-                           method("PushButton3", "% as PushButton"),
-                           method("PushButton1_Action", "( PushButton )"),
-                           method("PushButton2_Action", "( PushButton )"),
-                           method("TextField1_Open", "( TextField )"),
-                           method("PushButton3_Action", "( PushButton )")},
+                          {_PublicMethod("Layout"),
+                           _PublicMethod("CreateControls"),
+                           _HiddenMethod("_CreateControls0"),
+                           _PublicMethod("PushButton1", "% as PushButton"),
+                           _PublicMethod("PushButton2", "% as PushButton"),
+                           _PublicMethod("TextField1", "% as TextField"),
+                           _PublicMethod("StaticText1", "% as Label"),
+                           _PublicMethod("PushButton3", "% as PushButton"),
+                           _PublicMethod("PushButton1_Action", "( PushButton )"),
+                           _PublicMethod("PushButton2_Action", "( PushButton )"),
+                           _PublicMethod("TextField1_Open", "( TextField )"),
+                           _PublicMethod("PushButton3_Action", "( PushButton )")},
                           {{"__Scope", "Public"}}});
 }

@@ -4,7 +4,6 @@
 #include "Toolbar1.h"
 
 namespace {
-constexpr const char* kClassName = "RecTextWin.RecTextWin";
 constexpr const char* kMenuHandlerSignature = "(  ) as Boolean";
 
 PropertyList WindowProperties() {
@@ -102,10 +101,7 @@ std::shared_ptr<Kind> MenuBarItem(const Window& window, std::string_view name) {
 }  // namespace
 
 std::shared_ptr<class RecTextWin> RecTextWin() {
-    if (auto open = _GetImplicitWindow(kClassName)) return RuntimeCheckCast<class RecTextWin>(open);
-    auto window = RuntimeNewObject<class RecTextWin>();
-    window->Constructor();
-    return window;
+    return _ImplicitWindowInstance<class RecTextWin>();
 }
 
 RecTextWin::~RecTextWin() { n = nullptr; }
@@ -193,50 +189,44 @@ bool RecTextWin::_kFilekRecAndSave_Action() {
 }
 
 void _RegisterRecTextWin() {
-    const std::vector<AttributeDescription> publicScope{{"__Scope", "Public"}};
-    auto method = [&](const char* name, const char* signature) {
-        return MemberDescription{MemberDescription::Kind::Method, name, signature, publicScope};
-    };
-    auto hidden = method("_CreateControls0", "%%");
-    hidden.attributes.push_back({"Hidden", ""});
     RuntimeRegisterClass(
-        {kClassName,
+        {RecTextWin::kClassName,
          "Window",
-         {method("Layout", "%%"),
-          method("CreateControls", "%%"),
-          hidden,
-          method("EditField1", "(  ) as TextArea"),
-          method("tb", "(  ) as Toolbar1"),
-          method("tb_Action", "( Toolbar1, ToolItem )"),
-          method("tb_DropDownMenuAction", "( Toolbar1, ToolItem, MenuItem )"),
-          method("tb_Open", "( Toolbar1 )"),
-          method("EditMenu", "(  ) as MenuItem"),
-          method("EditSelectAll", "(  ) as MenuItem"),
-          method("UntitledMenu0", "(  ) as MenuItem"),
-          method("EditClear", "(  ) as MenuItem"),
-          method("EditPaste", "(  ) as MenuItem"),
-          method("EditCopy", "(  ) as MenuItem"),
-          method("EditCut", "(  ) as MenuItem"),
-          method("UntitledMenu1", "(  ) as MenuItem"),
-          method("EditUndo", "(  ) as MenuItem"),
-          method("FileMenu", "(  ) as MenuItem"),
-          method("FileQuit", "(  ) as QuitMenuItem"),
-          method("UntitledSeparator", "(  ) as MenuItem"),
-          method("File環境設定", "(  ) as PrefsMenuItem"),
-          method("kFileQuoravellianについて", "(  ) as AppleMenuItem"),
-          method("UntitledSeparator0", "(  ) as MenuItem"),
-          method("kFilekRecAndSave", "(  ) as MenuItem"),
-          method("UntitledSeparator1", "(  ) as MenuItem"),
-          method("File閉じる", "(  ) as MenuItem"),
-          method("File開く", "(  ) as MenuItem"),
-          method("AddMenuHandlers", "( Window )"),
-          method("Event_Open", "%%"),
-          method("Event_EnableMenuItems", "%%"),
-          method("Event_KeyDown", "( String ) as Boolean"),
-          method("_File閉じる_Action", kMenuHandlerSignature),
-          method("DoSpeech", "%%"),
-          method("DoRecAndSave", "%%"),
-          method("_kFilekRecAndSave_Action", kMenuHandlerSignature),
-          {MemberDescription::Kind::Property, "n", "NSSpeechSynthesizerMBS", publicScope}},
-         publicScope});
+         {_PublicMethod("Layout"),
+          _PublicMethod("CreateControls"),
+          _HiddenMethod("_CreateControls0"),
+          _PublicMethod("EditField1", "(  ) as TextArea"),
+          _PublicMethod("tb", "(  ) as Toolbar1"),
+          _PublicMethod("tb_Action", "( Toolbar1, ToolItem )"),
+          _PublicMethod("tb_DropDownMenuAction", "( Toolbar1, ToolItem, MenuItem )"),
+          _PublicMethod("tb_Open", "( Toolbar1 )"),
+          _PublicMethod("EditMenu", "(  ) as MenuItem"),
+          _PublicMethod("EditSelectAll", "(  ) as MenuItem"),
+          _PublicMethod("UntitledMenu0", "(  ) as MenuItem"),
+          _PublicMethod("EditClear", "(  ) as MenuItem"),
+          _PublicMethod("EditPaste", "(  ) as MenuItem"),
+          _PublicMethod("EditCopy", "(  ) as MenuItem"),
+          _PublicMethod("EditCut", "(  ) as MenuItem"),
+          _PublicMethod("UntitledMenu1", "(  ) as MenuItem"),
+          _PublicMethod("EditUndo", "(  ) as MenuItem"),
+          _PublicMethod("FileMenu", "(  ) as MenuItem"),
+          _PublicMethod("FileQuit", "(  ) as QuitMenuItem"),
+          _PublicMethod("UntitledSeparator", "(  ) as MenuItem"),
+          _PublicMethod("File環境設定", "(  ) as PrefsMenuItem"),
+          _PublicMethod("kFileQuoravellianについて", "(  ) as AppleMenuItem"),
+          _PublicMethod("UntitledSeparator0", "(  ) as MenuItem"),
+          _PublicMethod("kFilekRecAndSave", "(  ) as MenuItem"),
+          _PublicMethod("UntitledSeparator1", "(  ) as MenuItem"),
+          _PublicMethod("File閉じる", "(  ) as MenuItem"),
+          _PublicMethod("File開く", "(  ) as MenuItem"),
+          _PublicMethod("AddMenuHandlers", "( Window )"),
+          _PublicMethod("Event_Open"),
+          _PublicMethod("Event_EnableMenuItems"),
+          _PublicMethod("Event_KeyDown", "( String ) as Boolean"),
+          _PublicMethod("_File閉じる_Action", kMenuHandlerSignature),
+          _PublicMethod("DoSpeech"),
+          _PublicMethod("DoRecAndSave"),
+          _PublicMethod("_kFilekRecAndSave_Action", kMenuHandlerSignature),
+          _PublicProperty("n", "NSSpeechSynthesizerMBS")},
+         {{"__Scope", "Public"}}});
 }

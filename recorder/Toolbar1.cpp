@@ -110,13 +110,10 @@ void RecTextWin::tb_DropDownMenuAction(std::shared_ptr<Toolbar1> toolbar, ToolIt
 }
 
 void _RegisterToolbar1() {
-    const std::vector<AttributeDescription> publicScope{{"__Scope", "Public"}};
-    auto field = [&](const char* name) {
-        return MemberDescription{MemberDescription::Kind::Property, name, "ToolButton", publicScope};
-    };
+    auto field = [](const char* name) { return _PublicProperty(name, "ToolButton"); };
     RuntimeRegisterClass({"Toolbar1",
                           "Toolbar",
-                          {{MemberDescription::Kind::Method, "Constructor", "%%", publicScope},
+                          {_PublicMethod("Constructor"),
                            field("PrefItem"), field("VoiceItem"), field("SepItem1"), field("SpeechItem"),
                            field("RecordItem"), field("ToolItem4"), field("FolderItem")},
                           {}});

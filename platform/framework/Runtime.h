@@ -58,6 +58,22 @@ struct ClassDescription {
     std::vector<AttributeDescription> attributes;
 };
 
+// The description of a public method or property: the scope attribute that every registered member
+// of the program bears. A hidden method also bears the attribute "Hidden".
+inline MemberDescription _PublicMethod(std::string name, std::string signature = "%%") {
+    return {MemberDescription::Kind::Method, std::move(name), std::move(signature),
+            {{"__Scope", "Public"}}};
+}
+inline MemberDescription _HiddenMethod(std::string name, std::string signature = "%%") {
+    auto method = _PublicMethod(std::move(name), std::move(signature));
+    method.attributes.push_back({"Hidden", ""});
+    return method;
+}
+inline MemberDescription _PublicProperty(std::string name, std::string type) {
+    return {MemberDescription::Kind::Property, std::move(name), std::move(type),
+            {{"__Scope", "Public"}}};
+}
+
 // Registers a class; registering a name again replaces its description.
 void RuntimeRegisterClass(ClassDescription description);
 // The registered description, or nullptr.

@@ -103,6 +103,15 @@ using WindowRef = std::shared_ptr<Window>;
 WindowRef _GetImplicitWindow(std::string_view className);
 // The window in front (active), or nil.
 WindowRef _FrontWindow();
+// The implicit window accessor's work: the open implicit instance of window class T, or, when there
+// is none, a new T built by Window::Constructor.
+template <class T>
+std::shared_ptr<T> _ImplicitWindowInstance() {
+    if (auto open = _GetImplicitWindow(T::kClassName)) return RuntimeCheckCast<T>(open);
+    auto window = RuntimeNewObject<T>();
+    window->Constructor();
+    return window;
+}
 // Every open window, oldest first.
 std::vector<WindowRef> _OpenWindows();
 // Releases the framework's window lists (shut-down).

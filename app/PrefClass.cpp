@@ -1,10 +1,23 @@
 #include "PrefClass.h"
 
+#include <climits>
+
 #include "Speech.h"
 
 namespace {
 constexpr const char* kSettingsFileName = "Quoravellian.txt";
+// No longer path can be opened, so a longer first line names no folder; and nothing past that
+// bound is read, however big the file.
+constexpr std::size_t kLongestPath = PATH_MAX - 1;
 }  // namespace
+
+std::string WhySaveFolderCannotBeKept(std::string_view path) {
+    if (path.find('\n') != std::string_view::npos)
+        return "its path holds a line break, and the settings file keeps the save folder as one line";
+    if (path.ends_with('\r'))
+        return "its path ends in a carriage return, which the settings file cannot tell from its line end";
+    return {};
+}
 
 void PrefClass::Constructor() {
     mSaveFolder = SpecialFolder::Desktop();
@@ -42,17 +55,31 @@ void PrefClass::ReadData() {
     }
     auto stream = file->OpenAsTextFile();
     if (!stream) return;
-    mSaveFolder = PathToFolderItemMBS(stream->ReadLine());
+    const std::string line = stream->ReadLine(kLongestPath + 2);  // the path, then CR LF
+    mSaveFolder = line.size() <= kLongestPath ? PathToFolderItemMBS(line) : nullptr;
     stream->Close();
 }
 
-void PrefClass::WriteData() {
+SettingsWrite PrefClass::WriteData() {
     auto file = SettingsFile(*this);
-    if (!file || !mSaveFolder) return;
+    if (!file) return {false, {}, "no configuration folder is known"};
+    SettingsWrite outcome{false, file->NativePath().string(), {}};
+    if (!mSaveFolder) {
+        outcome.reason = "there is no save folder";
+        return outcome;
+    }
+    const std::string path = mSaveFolder->UnixpathMBS();
+    outcome.reason = WhySaveFolderCannotBeKept(path);
+    if (!outcome.reason.empty()) return outcome;
     auto stream = file->CreateTextFile();
-    if (!stream) return;
-    stream->WriteLine(mSaveFolder->UnixpathMBS());
-    stream->Close();
+    if (!stream) {
+        outcome.reason = file->LastErrorText();
+        return outcome;
+    }
+    stream->WriteLine(path);
+    outcome.written = stream->Close();
+    if (!outcome.written) outcome.reason = stream->ErrorText();
+    return outcome;
 }
 
 void _RegisterPrefClass() {

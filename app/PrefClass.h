@@ -2,7 +2,17 @@
 // "Quoravellian.txt" in "Ostrel Utilities/Quoravellian" below the user's configuration folder.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "Framework.h"
+
+// What became of a write of the settings file.
+struct SettingsWrite {
+    bool written = false;
+    std::string file;    // the settings file's path; "" when the platform gives none
+    std::string reason;  // why it was not written, in plain words; "" when it was
+};
 
 class PrefClass : public Object {
     FRAMEWORK_CLASS("PrefClass")
@@ -15,8 +25,13 @@ public:
     // The settings folder, each missing level created on every call.
     virtual FolderItemRef GetPreferFolderItem();
     virtual void ReadData();
-    // Writes the save folder's path as the file's one line. Never called while it is nil.
-    virtual void WriteData();
+    // Writes the save folder's path as the file's one line, and tells whether it did. Never
+    // called while it is nil.
+    virtual SettingsWrite WriteData();
 };
+
+// Why the path cannot be the settings file's one line and read back unchanged, in plain words;
+// "" when it can.
+std::string WhySaveFolderCannotBeKept(std::string_view path);
 
 void _RegisterPrefClass();

@@ -63,6 +63,33 @@ bool IsExistingFolder(const FolderItemRef& item) {
     return item && item->Exists() && item->Directory();
 }
 
+std::string Quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
+
+void TellFolderRefused(const std::string& path, const std::string& why) {
+    MsgBox(Quoted(path) + " cannot be the save folder: " + why + ". The save folder stays as it was.");
+}
+
+void TellNotKept(const std::string& path, const SettingsWrite& write) {
+    const std::string file = write.file.empty() ? "the settings file" : "the settings file " + Quoted(write.file);
+    const std::string why = write.reason.empty() ? "" : " (" + write.reason + ")";
+    MsgBox("The save folder " + Quoted(path) + " could not be kept for the next start: " + file +
+           " could not be written" + why + ". It stays the save folder until Quoravellian quits.");
+}
+
+// A folder whose path the settings file cannot hold is refused, and the old one stays; once
+// stored, the folder serves until the program quits even when the file cannot be written.
+void StoreSaveFolder(const FolderItemRef& folder) {
+    const std::string path = folder->UnixpathMBS();
+    if (const std::string why = WhySaveFolderCannotBeKept(path); !why.empty()) {
+        TellFolderRefused(path, why);
+        return;
+    }
+    Need(gPref).mSaveFolder = folder;
+    if (const auto write = gPref->WriteData(); !write.written) TellNotKept(path, write);
+}
+
 }  // namespace
 
 void PrefWin::Layout() {
@@ -135,10 +162,7 @@ std::shared_ptr<::PushButton> PrefWin::PushButton3() {
 void PrefWin::PushButton1_Action(std::shared_ptr<::PushButton>) {
     if (RuntimeStringCompare(StoredPath(), Need(TextField1()).Text()) != 0) {
         auto folder = PathToFolderItemMBS(Need(TextField1()).Text());
-        if (IsExistingFolder(folder)) {
-            Need(gPref).mSaveFolder = folder;
-            gPref->WriteData();
-        }
+        if (IsExistingFolder(folder)) StoreSaveFolder(folder);
     }
     Close();
 }
@@ -153,7 +177,7 @@ void PrefWin::TextField1_Open(std::shared_ptr<::TextField> field) {
 
 // Select: only shows the picked folder; OK decides whether it is stored.
 void PrefWin::PushButton3_Action(std::shared_ptr<::PushButton>) {
-    auto folder = SelectFolder();
+    auto folder = SelectFolder(Need(gPref).mSaveFolder);
     if (IsExistingFolder(folder)) Need(TextField1()).Text(folder->UnixpathMBS());
 }
 

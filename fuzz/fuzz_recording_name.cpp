@@ -1,8 +1,9 @@
 // Any text, through the recording name and the file-name rule, gives one file name that the file
-// system accepts inside the target folder.
+// system accepts inside the target folder and that a terminal listing it shows as plain text.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,6 +27,11 @@ const std::filesystem::path& TargetFolder() {
     return folder;
 }
 
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F; });
+}
+
 bool EndsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -41,7 +47,7 @@ bool FileSystemAccepts(const std::filesystem::path& path) {
 void CheckFileName(const std::string& fileName, std::int32_t number) {
     FUZZ_REQUIRE(!fileName.empty() && fileName != "." && fileName != "..");
     FUZZ_REQUIRE(fileName.find('/') == std::string::npos);
-    FUZZ_REQUIRE(fileName.find('\0') == std::string::npos);
+    FUZZ_REQUIRE(!HasControlCharacter(fileName));
     FUZZ_REQUIRE(fileName.size() <= 255);
     FUZZ_REQUIRE(EndsWith(fileName, ".aif"));
     if (number > 0) FUZZ_REQUIRE(EndsWith(fileName, Format(number, "000") + ".aif"));

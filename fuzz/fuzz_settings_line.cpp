@@ -33,8 +33,11 @@ void WriteFile(std::string_view bytes) {
     std::fclose(file);
 }
 
+// A line ends at LF; a CR right before it belongs to the ending, any other CR to the line.
 std::string FirstLine(std::string_view bytes) {
-    return std::string(bytes.substr(0, bytes.find_first_of("\r\n")));
+    std::string_view line = bytes.substr(0, bytes.find('\n'));
+    if (line.size() < bytes.size() && line.ends_with('\r')) line.remove_suffix(1);
+    return std::string(line);
 }
 
 void CheckRoundTrip(const std::string& line) {
@@ -60,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = stream->ReadLine();
     stream->Close();
     FUZZ_REQUIRE(line == FirstLine(bytes));
+    // A bounded read sees only the bytes within its bound.
+    constexpr std::size_t kBound = 16;
+    const auto bounded = file.OpenAsTextFile();
+    FUZZ_REQUIRE(bounded != nullptr && bounded->ReadLine(kBound) == FirstLine(bytes.substr(0, kBound)));
     CheckRoundTrip(line);
     return 0;
 }

@@ -16,6 +16,14 @@ std::string DropTrailingPeriod(std::string name) {
 
 bool IsContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
+// U+0001 to U+001F and U+007F: a terminal listing the folder would act on them.
+bool IsControlCharacter(char byte) { return static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F; }
+
+char FileNameCharacter(char byte) {
+    if (byte == '/') return ':';
+    return IsControlCharacter(byte) ? ' ' : byte;
+}
+
 // The recording name as a file name's base: one path component, cut at a character boundary to
 // leave room for the suffix within the file system's 255-byte limit.
 std::string FileNameBase(std::string_view recordingName, std::size_t suffixBytes) {
@@ -23,7 +31,7 @@ std::string FileNameBase(std::string_view recordingName, std::size_t suffixBytes
     base.reserve(recordingName.size());
     for (char byte : recordingName) {
         if (byte == '\0') continue;
-        base.push_back(byte == '/' ? ':' : byte);
+        base.push_back(FileNameCharacter(byte));
     }
     const std::size_t limit = kMaxFileNameBytes - suffixBytes;
     if (base.size() > limit) {
@@ -52,13 +60,19 @@ std::string RecordingFileName(std::string_view recordingName, std::int32_t numbe
     return NumberedFileName(FileNameBase(recordingName, kNumberBytes + kExtension.size()), number);
 }
 
-FolderItemRef FreeRecordingFile(const FolderItem& folder, std::string_view recordingName) {
-    auto file = folder.Child(RecordingFileName(recordingName, 0));
-    if (!Need(file).Exists()) return file;
-    const std::string base = FileNameBase(recordingName, kNumberBytes + kExtension.size());
-    for (std::int32_t number = 1; number <= 101; ++number) {
-        file = folder.Child(NumberedFileName(base, number));
-        if (!Need(file).Exists()) return file;
+FolderItemRef FreeRecordingFile(const FolderItem& folder, std::string_view recordingName,
+                                std::error_code& error) {
+    std::error_code firstError;
+    for (std::int32_t number = 0; number <= kLastRecordingNumber; ++number) {
+        auto file = folder.Child(RecordingFileName(recordingName, number));
+        std::error_code lookError;
+        const bool taken = Need(file).EntryExists(lookError) || lookError;
+        if (!taken) {
+            error.clear();
+            return file;
+        }
+        if (!firstError) firstError = lookError;
     }
+    error = firstError;
     return nullptr;
 }

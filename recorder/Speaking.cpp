@@ -1,3 +1,8 @@
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
 #include "Globals.h"
 #include "PrefClass.h"
 #include "RecTextWin.h"
@@ -7,6 +12,56 @@ namespace {
 constexpr const char* kStartUpVoice = "com.apple.speech.synthesis.voice.Alex";
 constexpr std::int32_t kEscape = 27;
 constexpr double kPollSeconds = 0.1;
+
+// The folder as the user knows it: "~" for the home folder.
+std::string ShownFolder(const FolderItem& folder) {
+    const std::string path = folder.UnixpathMBS();
+    const char* homeVariable = std::getenv("HOME");
+    if (!homeVariable || homeVariable[0] != '/') return path;
+    const std::string home = FolderItem(homeVariable).UnixpathMBS();
+    if (home == "/") return path;
+    if (path == home) return "~";
+    if (path.starts_with(home + "/")) return "~" + path.substr(home.size());
+    return path;
+}
+
+// Why a file could not be saved, in the user's words.
+std::string Reason(std::error_code error) {
+    const std::error_condition condition = error.default_error_condition();
+    if (condition.category() == std::generic_category()) {
+        switch (condition.value()) {
+        case ENOSPC: return "the disk is full";
+        case EDQUOT: return "the disk quota is used up";
+        case EACCES:
+        case EPERM: return "permission denied";
+        case EROFS: return "the disk is read-only";
+        case ENAMETOOLONG: return "the file name or folder path is too long";
+        case ENOENT:
+        case ENOTDIR: return "the folder is missing";
+        case EEXIST: return "another file of that name was made meanwhile";
+        }
+    }
+    std::string words = error.message();
+    if (!words.empty()) words[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(words[0])));
+    return words;
+}
+
+std::string CouldNotSave(std::string_view what, const FolderItem& folder, std::string_view why) {
+    return "Could not save '" + std::string(what) + "' in " + ShownFolder(folder) + ": " + std::string(why) +
+           ".";
+}
+
+// There is no free name for the recording: every one is taken, or cannot be looked at.
+void TellNoFreeName(const FolderItem& folder, const std::string& name, std::error_code error) {
+    Beep();
+    if (error) {
+        MsgBox(CouldNotSave(RecordingFileName(name, 0), folder, Reason(error)));
+        return;
+    }
+    MsgBox(CouldNotSave(name, folder,
+                        "'" + RecordingFileName(name, 0) + "' and every numbered name up to '" +
+                            RecordingFileName(name, kLastRecordingNumber) + "' are taken"));
+}
 }  // namespace
 
 void RecTextWin::Event_Open() {
@@ -37,26 +92,33 @@ void RecTextWin::DoSpeech() {
 // The save folder, or, when it is missing, a folder the user picks for this one recording.
 FolderItemRef RecTextWin::TargetFolder() {
     FolderItemRef folder = Need(gPref).mSaveFolder;
-    if (!folder || !folder->Exists()) folder = SelectFolder();
-    if (!folder || !folder->Exists()) return nullptr;
+    if (!folder || !folder->Directory()) folder = SelectFolder(folder);
+    if (!folder || !folder->Directory()) return nullptr;
     return folder;
 }
 
 // Waits for the file without handling events, so no second recording or close can start
-// meanwhile.
+// meanwhile. The name is spoken aloud only when the file is saved: that is the user's sign.
 void RecTextWin::DoRecAndSave() {
     if (NSSpeechSynthesizerMBS::isAnyApplicationSpeaking()) return;
     const std::string text = TextToSpeak();
     auto folder = TargetFolder();
     if (!folder) return;
     const std::string name = RecordingName(text);
-    auto file = FreeRecordingFile(*folder, name);
+    std::error_code error;
+    auto file = FreeRecordingFile(*folder, name, error);
     if (!file) {
-        Beep();
+        TellNoFreeName(*folder, name, error);
         return;
     }
     auto& synthesizer = Need(n);
     synthesizer.startSpeakingString(name, file);
     while (synthesizer.isSpeaking()) DelayMBS(kPollSeconds);
+    error = synthesizer.recordingError();
+    if (error == std::errc::operation_canceled) return;
+    if (error) {
+        MsgBox(CouldNotSave(file->Name(), *folder, Reason(error)));
+        return;
+    }
     synthesizer.startSpeakingString(name);
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDesktopServices>
@@ -81,6 +83,14 @@ bool FolderItem::Exists() const {
     return fs::exists(path_, error);
 }
 
+bool FolderItem::EntryExists(std::error_code& error) const {
+    struct stat entry;
+    error.clear();
+    if (::lstat(path_.c_str(), &entry) == 0) return true;
+    if (errno != ENOENT) error.assign(errno, std::generic_category());
+    return false;
+}
+
 bool FolderItem::Directory() const {
     std::error_code error;
     return fs::is_directory(path_, error);
@@ -102,9 +112,14 @@ std::shared_ptr<TextInputStream> FolderItem::OpenAsTextFile() const {
 }
 
 std::shared_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
-    if (Directory()) return nullptr;
+    lastErrorText_.clear();
+    if (Directory()) {
+        lastErrorText_ = std::generic_category().message(EISDIR);
+        return nullptr;
+    }
     RemoveLeftSaveTemporaries(path_);
     auto stream = std::make_shared<TextOutputStream>(path_);
+    if (!stream->IsOpen()) lastErrorText_ = stream->ErrorText();
     return stream->IsOpen() ? stream : nullptr;
 }
 
@@ -139,18 +154,20 @@ bool TextInputStream::IsOpen() const {
 }
 
 std::string TextInputStream::ReadLine() {
+    return ReadLine(std::string::npos);
+}
+
+std::string TextInputStream::ReadLine(std::size_t longest) {
     std::string line;
     if (!file_) return line;
-    for (;;) {
+    for (std::size_t read = 0; read < longest; ++read) {
         const int c = std::getc(file_);
         if (c == EOF) {
             atEnd_ = true;
             break;
         }
-        if (c == '\n') break;
-        if (c == '\r') {
-            const int next = std::getc(file_);
-            if (next != '\n' && next != EOF) std::ungetc(next, file_);
+        if (c == '\n') {
+            if (line.ends_with('\r')) line.pop_back();
             break;
         }
         line += static_cast<char>(c);
@@ -194,12 +211,29 @@ void TextOutputStream::Write(std::string_view text) {
     if (IsOpen()) file_.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-void TextOutputStream::Close() {
+bool TextOutputStream::Close() {
     // A write error makes commit() drop the temporary file and keep the old one. The content
     // reaches the disk before the rename, so a power cut leaves the old file or the new one.
+    // The temporary takes over the old file's permissions; a file its owner cannot read would
+    // never be read back.
     if (IsOpen()) {
-        if (file_.flush()) ::fsync(file_.handle());
-        file_.commit();
+        file_.setPermissions(file_.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // commit() does not see a write that fails only when the buffer is flushed (a full disk),
+        // and would put the short file in place.
+        if (file_.flush()) {
+            ::fsync(file_.handle());
+        } else {
+            errorText_ = file_.errorString().toStdString();
+            file_.cancelWriting();
+        }
+        committed_ = file_.commit();
+        if (!committed_ && errorText_.empty()) errorText_ = file_.errorString().toStdString();
     }
     closed_ = true;
+    return committed_;
+}
+
+std::string TextOutputStream::ErrorText() const {
+    if (!errorText_.empty() || file_.error() == QFileDevice::NoError) return errorText_;
+    return file_.errorString().toStdString();
 }

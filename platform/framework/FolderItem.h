@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <QSaveFile>
 
@@ -28,6 +29,10 @@ public:
     // The folder holding this item; nil for the root.
     std::shared_ptr<FolderItem> Parent() const;
     bool Exists() const;
+    // Whether anything stands at this path, looked at itself rather than through a link: a file, a
+    // folder, any link (a dangling one too). False with the reason in `error` when the entry cannot
+    // be looked at; `error` is cleared otherwise.
+    bool EntryExists(std::error_code& error) const;
     bool Directory() const;
     // The last path component ("" for the root).
     std::string Name() const;
@@ -39,6 +44,8 @@ public:
     // goes to a temporary file beside it and replaces the old file only when the stream is closed,
     // so a failed or interrupted write leaves the old file whole.
     std::shared_ptr<TextOutputStream> CreateTextFile() const;
+    // Why the last CreateTextFile of this item gave nil, in plain words ("" when it did not).
+    const std::string& LastErrorText() const { return lastErrorText_; }
     // The picture in the file, or nil when the file is missing or no readable picture.
     std::shared_ptr<Picture> OpenAsPicture() const;
     // Hands the item to the desktop (a folder opens in the file manager); never through a shell.
@@ -51,6 +58,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    mutable std::string lastErrorText_;
 };
 using FolderItemRef = std::shared_ptr<FolderItem>;
 
@@ -69,8 +77,12 @@ public:
     TextInputStream(const TextInputStream&) = delete;
     TextInputStream& operator=(const TextInputStream&) = delete;
     bool IsOpen() const;
-    // The next line without its line ending (LF, CRLF or CR); "" at the end of the file.
+    // The next line without its line ending: a line ends at LF, and a CR directly before the LF
+    // belongs to the ending; a CR anywhere else is part of the line. "" at the end of the file.
     std::string ReadLine();
+    // The same, reading at most `longest` bytes: when no line end is among them, gives them and
+    // leaves the rest of the line for the next read.
+    std::string ReadLine(std::size_t longest);
     bool AtEnd() const;  // end of file reached
     void Close();
 
@@ -88,11 +100,15 @@ public:
     // Writes the text and a line ending ("\n").
     void WriteLine(std::string_view text);
     void Write(std::string_view text);
-    // Puts the written content in place of the old file, atomically; on a write error the old
-    // file stays as it was.
-    void Close();
+    // Puts the written content in place of the old file, atomically, readable and writable by its
+    // owner; true when it is there. On a write error the old file stays as it was.
+    bool Close();
+    // Why the content did not reach the file, in plain words ("" when nothing failed).
+    std::string ErrorText() const;
 
 private:
     QSaveFile file_;
     bool closed_ = false;
+    bool committed_ = false;
+    std::string errorText_;
 };

@@ -1,98 +1,174 @@
 #include "AiffWriter.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <sndfile.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <random>
+#include <string_view>
+#include <utility>
+
+#include "EngineLibraries.h"
 
 namespace {
 
-// Creates a new file under a short hidden name in the folder; -1 when none can be made.
-int CreateTemporary(const std::filesystem::path& folder, std::filesystem::path& created) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    std::random_device seed;
-    std::mt19937 random(seed());
+constexpr std::string_view kTemporaryPrefix = ".quoravellian-";
+constexpr std::string_view kTemporarySuffix = ".part";
+constexpr std::size_t kRandomLetters = 6;
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+// The error the last system call left; libsndfile may fail without one.
+std::error_code SystemError() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
+
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + kRandomLetters + kTemporarySuffix.size() ||
+        !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix))
+        return false;
+    const std::string_view letters = name.substr(kTemporaryPrefix.size(), kRandomLetters);
+    return letters.find_first_not_of(kLetters) == std::string_view::npos;
+}
+
+std::string RandomTemporaryName() {
+    static thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = ".quoravellian-";
-        for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
-        created = folder / (name + ".part");
-        const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+    std::string name(kTemporaryPrefix);
+    for (std::size_t i = 0; i < kRandomLetters; ++i) name += kLetters[pick(random)];
+    return name + std::string(kTemporarySuffix);
+}
+
+// Whether the name in the folder still leads to the open file itself.
+bool StillNamed(int folder, const char* name, int fd) {
+    struct stat opened, named;
+    return ::fstat(fd, &opened) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Removes the temporary files of writers that were killed: those nobody holds locked. A file being
+// written stays, whichever process writes it.
+void RemoveLeftTemporaries(int folder) {
+    const int listingFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listingFd < 0) return;
+    DIR* listing = ::fdopendir(listingFd);
+    if (!listing) {
+        ::close(listingFd);
+        return;
     }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat status;
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            StillNamed(folder, entry->d_name, fd))
+            ::unlinkat(folder, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(listing);
+}
+
+// Creates a new temporary file in the folder and locks it. Another process's cleanup may take the
+// fresh file for a left one before it is locked, so it is kept only when locked with its name still
+// leading to it; else another name is tried.
+int CreateTemporary(int folder, std::string& name, std::error_code& error) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = RandomTemporaryName();
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) {
+            error = SystemError();
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(folder, name.c_str(), fd)) return fd;
+        ::close(fd);  // the cleanup that holds it removes it
+    }
+    error = std::make_error_code(std::errc::file_exists);
     return -1;
 }
 
 // Moves the file to the target name unless something exists there.
-bool MoveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool MoveWithoutReplacing(int folder, const std::string& from, const std::string& to) {
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // File systems without that rename: a hard link fails just as surely on an existing name.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return false;
+    ::unlinkat(folder, from.c_str(), 0);
     return true;
 }
 
 }  // namespace
 
-std::unique_ptr<AiffWriter> AiffWriter::Create(const std::filesystem::path& target, int sampleRate) {
-    if (target.filename().native().size() > NAME_MAX || sampleRate <= 0) return nullptr;
-    std::filesystem::path temporary;
-    const int fd = CreateTemporary(target.parent_path(), temporary);
-    if (fd < 0) return nullptr;
+std::unique_ptr<AiffWriter> AiffWriter::Create(const std::filesystem::path& target, int sampleRate,
+                                               std::error_code& error) {
+    error.clear();
+    if (target.filename().native().size() > NAME_MAX)
+        error = std::make_error_code(std::errc::filename_too_long);
+    if (sampleRate <= 0) error = std::make_error_code(std::errc::invalid_argument);
+    if (!Sndfile()) error = std::make_error_code(std::errc::not_supported);
+    if (error) return nullptr;
+    const int folder = ::open(target.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        error = SystemError();
+        return nullptr;
+    }
+    RemoveLeftTemporaries(folder);
+    std::string temporary;
+    const int fd = CreateTemporary(folder, temporary, error);
+    if (fd < 0) {
+        ::close(folder);
+        return nullptr;
+    }
+    std::unique_ptr<AiffWriter> writer(
+        new AiffWriter(folder, target.filename().string(), std::move(temporary), fd));
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;
     info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
-    if (!file) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
+    errno = 0;
+    writer->file_ = Sndfile()->OpenFd(fd, SFM_WRITE, &info, SF_FALSE);
+    if (!writer->file_) {
+        error = SystemError();
         return nullptr;
     }
-    return std::unique_ptr<AiffWriter>(new AiffWriter(target, std::move(temporary), fd, file));
+    return writer;
 }
 
-AiffWriter::AiffWriter(std::filesystem::path target, std::filesystem::path temporary, int fd,
-                       SNDFILE* file)
-    : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd), file_(file) {}
+AiffWriter::AiffWriter(int folder, std::string target, std::string temporary, int fd)
+    : folder_(folder), target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
 
 AiffWriter::~AiffWriter() {
-    if (!done_) Discard();
+    if (!done_) Close(false);
+}
+
+void AiffWriter::Fail() {
+    if (!error_) error_ = SystemError();
 }
 
 bool AiffWriter::Accept(const std::int16_t* samples, std::size_t count) {
-    if (!failed_ && sf_write_short(file_, samples, static_cast<sf_count_t>(count)) != sf_count_t(count))
-        failed_ = true;
-    return !failed_;
+    if (error_) return false;
+    errno = 0;
+    if (Sndfile()->WriteShort(file_, samples, static_cast<sf_count_t>(count)) != sf_count_t(count)) Fail();
+    return !error_;
 }
 
-bool AiffWriter::Commit() {
-    if (done_) return false;
-    if (failed_) {
-        Discard();
-        return false;
-    }
-    bool closed = sf_close(file_) == 0;
-    file_ = nullptr;
-    closed = ::fsync(fd_) == 0 && closed;
-    closed = ::close(fd_) == 0 && closed;
-    fd_ = -1;
-    done_ = true;
-    if (closed && MoveWithoutReplacing(temporary_, target_)) return true;
-    ::unlink(temporary_.c_str());
-    return false;
+std::error_code AiffWriter::Commit() {
+    if (done_) return std::make_error_code(std::errc::bad_file_descriptor);
+    errno = 0;
+    if (!error_ && Sndfile()->Close(std::exchange(file_, nullptr)) != 0) Fail();
+    if (!error_ && ::fsync(fd_) != 0) Fail();
+    if (!error_ && !MoveWithoutReplacing(folder_, temporary_, target_)) Fail();
+    Close(!error_);
+    return error_;
 }
 
-void AiffWriter::Discard() {
-    if (file_) sf_close(file_);
-    file_ = nullptr;
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    ::unlink(temporary_.c_str());
+// The temporary file goes before its lock does, so no cleanup ever sees it unlocked.
+void AiffWriter::Close(bool moved) {
+    if (file_) Sndfile()->Close(std::exchange(file_, nullptr));
+    if (!moved) ::unlinkat(folder_, temporary_.c_str(), 0);
+    ::close(fd_);
+    ::close(folder_);
     done_ = true;
 }

@@ -3,28 +3,23 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "PrivateFolder.h"
+
 namespace {
 
 constexpr const char* kMarkPrefix = "speaking-";
 
-// The per-user folder of the marks, created when missing; "" when it is not safely ours.
+// The marks' folder in the user's private runtime folder, so that no other user can fake a mark
+// or take one away; "" when there is no such folder.
 std::string MarkFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime && runtime[0] == '/'
-                                   ? std::string(runtime) + "/quoravellian-speech"
-                                   : "/tmp/quoravellian-speech-" + std::to_string(::getuid());
-    ::mkdir(folder.c_str(), 0700);
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
-        return {};
-    return folder;
+    const std::string runtime = _PrivateRuntimeFolder();
+    return runtime.empty() ? std::string() : _PrivateFolder(runtime + "/quoravellian-speech");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The machine-wide sign that a synthesizer speaks: one locked file per speaking synthesizer in a
-// per-user runtime folder. The lock dies with its process, so a crash never leaves it behind.
+// The sign, for all of this user's programs, that a synthesizer speaks: one locked file per speaking
+// synthesizer in a runtime folder that only this user can enter. The lock dies with its process,
+// so a crash never leaves it behind.
 #pragma once
 
 #include <string>

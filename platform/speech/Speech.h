@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "FolderItem.h"
 #include "Runtime.h"
@@ -51,6 +52,11 @@ public:
     // appears, complete, under its name when the speech has ended; an existing file is never
     // replaced. isSpeaking stays true until then. A stopped recording leaves no file.
     bool startSpeakingString(std::string_view text, const FolderItemRef& file);
+    // Whether the last recording into a file was completed, asked once isSpeaking is false: clear
+    // when its file is in place; else why not, as a system error code (no_space_on_device,
+    // permission_denied, ...; operation_canceled when it was stopped). operation_in_progress while
+    // it goes on; clear before any recording.
+    std::error_code recordingError() const;
     // True while this synthesizer speaks, aloud or into a file.
     bool isSpeaking() const;
     // Ends this synthesizer's speech.
@@ -67,7 +73,10 @@ public:
     struct Job;
 
 private:
+    bool RefuseRecording(std::error_code error);
+
     std::shared_ptr<Job> job_;
+    std::shared_ptr<const Job> recording_;  // the last recording, refused ones too
     std::string voice_;
 };
 using NSSpeechSynthesizerRef = std::shared_ptr<NSSpeechSynthesizerMBS>;

@@ -12,7 +12,8 @@
 
 namespace {
 
-// Long text is synthesized piece by piece, so speech starts at once and memory stays bounded.
+// Long text is cleaned and synthesized piece by piece, on this thread, so speech starts at once
+// and memory stays bounded.
 constexpr std::size_t kPieceBytes = 400;
 // An engine analyses a whole piece before its first sound, and flite takes about 150 ms for
 // 400 bytes: speech aloud starts with a short piece, usually the first sentence.
@@ -24,7 +25,7 @@ bool SpeakPieces(SpeechJob& job, SampleSink& sink, std::size_t firstPieceBytes) 
     std::size_t pieceBytes = firstPieceBytes;
     while (!rest.empty()) {
         if (stop.stop_requested()) return false;
-        if (!Synthesize(*job.voice, TakePiece(rest, pieceBytes), sink)) return false;
+        if (!Synthesize(*job.voice, SanitizeText(TakePiece(rest, pieceBytes)), sink)) return false;
         pieceBytes = kPieceBytes;
     }
     return !stop.stop_requested();
@@ -33,7 +34,8 @@ bool SpeakPieces(SpeechJob& job, SampleSink& sink, std::size_t firstPieceBytes) 
 void Perform(SpeechJob& job) {
     if (job.stop.stop_requested() || !job.voice) return;
     if (job.file) {
-        if (SpeakPieces(job, *job.file, kPieceBytes)) job.file->Commit();
+        if (SpeakPieces(job, *job.file, kPieceBytes)) job.error = job.file->Commit();
+        else if (job.file->Error()) job.error = job.file->Error();
         return;
     }
     AudioOutput output(job.voice->sampleRate, job.stop.get_token());
@@ -108,8 +110,8 @@ private:
     std::thread thread_;
 };
 
+// The voices that jobs point to are never destroyed, so they outlive the worker at exit.
 SpeechWorker& Worker() {
-    InstalledVoices();  // built first, so the voices outlive the worker at exit
     static SpeechWorker worker;
     return worker;
 }

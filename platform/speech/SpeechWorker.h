@@ -6,6 +6,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <system_error>
 
 #include "AiffWriter.h"
 #include "SpeakingMark.h"
@@ -13,11 +14,13 @@
 #include "Voices.h"
 
 struct NSSpeechSynthesizerMBS::Job {
-    std::string text;  // sanitized
+    std::string text;  // as given: each piece is cleaned as it is spoken
     const InstalledVoice* voice = nullptr;
     std::unique_ptr<AiffWriter> file;  // nullptr when speaking aloud
     std::unique_ptr<SpeakingMark> mark;
     std::stop_source stop;
+    // A recording's outcome, set before it is finished: clear when its file is in place.
+    std::error_code error = std::make_error_code(std::errc::operation_canceled);
     std::atomic<bool> finished{false};
 };
 using SpeechJob = NSSpeechSynthesizerMBS::Job;

@@ -1,6 +1,5 @@
 #include "Speech.h"
 
-#include "SpeechText.h"
 #include "SpeechWorker.h"
 #include "Voices.h"
 
@@ -45,7 +44,7 @@ bool NSSpeechSynthesizerMBS::startSpeakingString(std::string_view text) {
     auto job = std::make_shared<Job>();
     job->voice = VoiceOrDefault(voice_);
     if (!job->voice) return false;
-    job->text = SanitizeText(text);
+    job->text = std::string(text);
     job->mark = std::make_unique<SpeakingMark>();
     job_ = job;
     SubmitSpeechJob(job);
@@ -54,17 +53,34 @@ bool NSSpeechSynthesizerMBS::startSpeakingString(std::string_view text) {
 
 bool NSSpeechSynthesizerMBS::startSpeakingString(std::string_view text, const FolderItemRef& file) {
     stopSpeaking();
-    if (!file) return false;
+    if (!file) return RefuseRecording(std::make_error_code(std::errc::invalid_argument));
     auto job = std::make_shared<Job>();
     job->voice = VoiceOrDefault(voice_);
-    if (!job->voice) return false;
-    job->file = AiffWriter::Create(file->NativePath(), job->voice->sampleRate);
-    if (!job->file) return false;
-    job->text = SanitizeText(text);
+    if (!job->voice) return RefuseRecording(std::make_error_code(std::errc::not_supported));
+    std::error_code error;
+    job->file = AiffWriter::Create(file->NativePath(), job->voice->sampleRate, error);
+    if (!job->file) return RefuseRecording(error);
+    job->text = std::string(text);
     job->mark = std::make_unique<SpeakingMark>();
     job_ = job;
+    recording_ = job;
     SubmitSpeechJob(job);
     return true;
+}
+
+// A refused recording is remembered as one that ended at once.
+bool NSSpeechSynthesizerMBS::RefuseRecording(std::error_code error) {
+    auto refused = std::make_shared<Job>();
+    refused->error = error;
+    refused->finished = true;
+    recording_ = std::move(refused);
+    return false;
+}
+
+std::error_code NSSpeechSynthesizerMBS::recordingError() const {
+    if (!recording_) return {};
+    if (!recording_->finished) return std::make_error_code(std::errc::operation_in_progress);
+    return recording_->error;
 }
 
 bool NSSpeechSynthesizerMBS::isSpeaking() const { return job_ && !job_->finished; }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string_view>
+#include <vector>
 
 #include <QApplication>
 #include <QPointer>
@@ -46,11 +48,13 @@ protected:
         other_ = MakeFolder("Recordings");
         // An old time stamp, so that any rewrite of the file shows.
         fs::last_write_time(SettingsFile(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+        _SetMsgBoxHookForTesting([this](std::string_view text) { messages_.emplace_back(text); });
     }
 
     void TearDown() override {
         if (auto window = _GetImplicitWindow(PrefWin::kClassName)) window->Close();
         _SetSelectFolderHookForTesting(nullptr);
+        _SetMsgBoxHookForTesting(nullptr);
         gPref = nullptr;
     }
 
@@ -79,6 +83,7 @@ protected:
 
     std::string desktop_;
     std::string other_;
+    std::vector<std::string> messages_;
 };
 
 // Every way of leaving the path field at the stored folder, or at a folder that is gone by OK.
@@ -119,6 +124,7 @@ TEST_P(PrefWinOkWithoutChange, StoresAndWritesNothingAndCloses) {
     EXPECT_EQ(_GetImplicitWindow(PrefWin::kClassName), nullptr);
     EXPECT_EQ(gPref->mSaveFolder, stored);
     EXPECT_EQ(Settings(), before);
+    EXPECT_EQ(messages_, std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,6 +170,7 @@ TEST_P(PrefWinSelectAndOk, StoresPickedFolderAndWritesItsPath) {
     ASSERT_NE(gPref->mSaveFolder, nullptr);
     EXPECT_EQ(gPref->mSaveFolder->UnixpathMBS(), other_);
     EXPECT_EQ(Settings().bytes, other_ + "\n");
+    EXPECT_EQ(messages_, std::vector<std::string>{});
     auto next = ::PrefWin();
     EXPECT_NE(next, window);
     EXPECT_EQ(FieldText(next), other_);
@@ -172,6 +179,61 @@ TEST_P(PrefWinSelectAndOk, StoresPickedFolderAndWritesItsPath) {
 INSTANTIATE_TEST_SUITE_P(Stores, PrefWinSelectAndOk,
                          ::testing::Values(Stored::Desktop, Stored::Nil, Stored::Gone),
                          [](const auto& info) { return std::string(StoredName(info.param)); });
+
+// A folder whose path the one-line settings file cannot hold is refused in words, and the old
+// save folder stays.
+TEST_F(PrefWinTest, OkRefusesAFolderTheSettingsFileCannotHold) {
+    struct Case {
+        const char* name;
+        std::string folderName;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"LF inside", "Two\nlines", "line break"},
+        {"CR LF inside", "Two\r\nlines", "line break"},
+        {"CR at the end", "Ends in CR\r", "carriage return"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        const auto stored = gPref->mSaveFolder;
+        const auto before = Settings();
+        const std::string picked = MakeFolder(c.folderName);
+        AnswerSelectFolder(picked);
+
+        auto window = ::PrefWin();
+        window->PushButton3()->Push();
+        window->PushButton1()->Push();
+
+        EXPECT_TRUE(window->IsClosed());
+        EXPECT_EQ(gPref->mSaveFolder, stored);
+        EXPECT_EQ(Settings(), before);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_NE(messages_[0].find(picked), std::string::npos) << messages_[0];
+        EXPECT_NE(messages_[0].find(c.why), std::string::npos) << messages_[0];
+    }
+}
+
+// The settings file cannot be written (a folder stands where it should be): the user is told, and
+// the picked folder serves until the program quits.
+TEST_F(PrefWinTest, OkTellsWhenTheChoiceCannotBeKept) {
+    fs::remove(SettingsFile());
+    fs::create_directory(SettingsFile());
+    AnswerSelectFolder(other_);
+
+    auto window = ::PrefWin();
+    window->PushButton3()->Push();
+    window->PushButton1()->Push();
+
+    EXPECT_TRUE(window->IsClosed());
+    EXPECT_EQ(Need(gPref->mSaveFolder).UnixpathMBS(), other_);
+    EXPECT_TRUE(fs::is_directory(SettingsFile()));
+    ASSERT_EQ(messages_.size(), 1u);
+    for (const std::string& part : {other_, SettingsFile().string(), std::string("could not be kept"),
+                                    std::string("Is a directory"), std::string("until Quoravellian quits")})
+        EXPECT_NE(messages_[0].find(part), std::string::npos) << part << " not in: " << messages_[0];
+    EXPECT_EQ(FieldText(::PrefWin()), other_);
+}
 
 TEST_F(PrefWinTest, CancelAfterSelectStoresNothingAndNextWindowShowsStoredPath) {
     const auto stored = gPref->mSaveFolder;

@@ -105,13 +105,36 @@ TEST_F(FolderItemTest, TextFileRoundTrip) {
     EXPECT_EQ(in->ReadLine(), "");
 }
 
-TEST_F(FolderItemTest, ReadLineEndsLinesAtLfCrlfAndCr) {
-    WriteFile("mixed.txt", "one\r\ntwo\rthree\n\r\nlast");
-    EXPECT_EQ(ReadLines("mixed.txt"), (std::vector<std::string>{"one", "two", "three", "", "last"}));
-    WriteFile("cr-at-end.txt", "only\r");
-    EXPECT_EQ(ReadLines("cr-at-end.txt"), (std::vector<std::string>{"only"}));
-    WriteFile("empty.txt", "");
-    EXPECT_TRUE(ReadLines("empty.txt").empty());
+// A line ends at LF, with a CR right before it; any other CR belongs to the line, so that every
+// line WriteLine writes reads back unchanged.
+TEST_F(FolderItemTest, ReadLineEndsLinesAtLfAndCrlfOnly) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"lone CR inside a line", "a\rb\n", {"a\rb"}},
+        {"CRLF", "a\r\nb", {"a", "b"}},
+        {"CR before CRLF", "a\r\r\n", {"a\r"}},
+        {"CR at the end of the file", "only\r", {"only\r"}},
+        {"mixed", "one\r\ntwo\rthree\n\r\nlast", {"one", "two\rthree", "", "last"}},
+        {"empty file", "", {}},
+    };
+    for (const auto& c : cases) {
+        WriteFile("lines.txt", c.content);
+        EXPECT_EQ(ReadLines("lines.txt"), c.lines) << c.name;
+    }
+}
+
+TEST_F(FolderItemTest, ABoundedReadLineReadsNoFurther) {
+    WriteFile("lines.txt", "abcdef\nab\r\nxy");
+    auto stream = Need(Folder()->Child("lines.txt")).OpenAsTextFile();
+    EXPECT_EQ(stream->ReadLine(3), "abc");
+    EXPECT_EQ(stream->ReadLine(), "def");
+    EXPECT_EQ(stream->ReadLine(4), "ab");  // the line end is among the four bytes
+    EXPECT_EQ(stream->ReadLine(100), "xy");
+    EXPECT_TRUE(stream->AtEnd());
 }
 
 TEST_F(FolderItemTest, ReadLineCopesWithBinaryContentAndAHugeLine) {
@@ -120,7 +143,7 @@ TEST_F(FolderItemTest, ReadLineCopesWithBinaryContentAndAHugeLine) {
     WriteFile("binary.bin", binary);
     std::string joined;
     for (const auto& line : ReadLines("binary.bin")) joined += line;
-    EXPECT_EQ(joined.size(), binary.size() - 16 * 2);  // each 256-byte run holds one LF and one CR
+    EXPECT_EQ(joined.size(), binary.size() - 16);  // each 256-byte run holds one LF, and a lone CR
     EXPECT_NE(joined.find(std::string("\0\1\2", 3)), std::string::npos);
 
     const std::string huge(10 * 1024 * 1024, 'x');
@@ -154,9 +177,13 @@ TEST_F(FolderItemTest, TheOldFileStaysWholeUntilTheNewContentIsClosed) {
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"settings.txt"});  // no temporary left
 }
 
-TEST_F(FolderItemTest, CreateTextFileGivesNilWhereNoFileCanBeMade) {
-    EXPECT_EQ(Need(Folder()->Child("missing")).Child("file.txt")->CreateTextFile(), nullptr);
-    EXPECT_EQ(Folder()->CreateTextFile(), nullptr);  // a folder
+TEST_F(FolderItemTest, CreateTextFileGivesNilWhereNoFileCanBeMadeAndTellsWhy) {
+    auto inMissingFolder = Need(Folder()->Child("missing")).Child("file.txt");
+    EXPECT_EQ(inMissingFolder->CreateTextFile(), nullptr);
+    EXPECT_NE(inMissingFolder->LastErrorText(), "");
+    auto folder = Folder();
+    EXPECT_EQ(folder->CreateTextFile(), nullptr);
+    EXPECT_EQ(folder->LastErrorText(), "Is a directory");
     EXPECT_FALSE(Need(Folder()->Child("missing")).Exists());
 }
 

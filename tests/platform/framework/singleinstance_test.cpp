@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -18,7 +26,11 @@
 #include "Menu.h"
 #include "Runtime.h"
 
+namespace fs = std::filesystem;
+
 namespace {
+
+constexpr uid_t kNobody = 65534;
 
 class OpenCountingApp : public Application {
     FRAMEWORK_CLASS("OpenCountingApp.OpenCountingApp")
@@ -43,18 +55,48 @@ std::shared_ptr<OpenCountingApp> RegisterAppWithOpenCommand() {
     return app;
 }
 
-QString SocketPathIn(const QString& runtimeFolder) {
+std::string SocketPathIn(const std::string& runtimeFolder) {
     return runtimeFolder + "/quoravellian.sock";
 }
 
-// A socket file whose program has ended: connecting to it is refused.
-void LeaveStaleSocket(const QString& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+sockaddr_un AddressOf(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.toLocal8Bit().constData(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ::close(fd);
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return address;
+}
+
+int BoundSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = AddressOf(path);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    return fd;
+}
+
+// A socket file whose program has ended: connecting to it is refused.
+void LeaveStaleSocket(const std::string& path) {
+    ::close(BoundSocket(path));
+}
+
+int ConnectedSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = AddressOf(path);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the first connection waiting on a listening socket sent.
+std::string Received(int listening) {
+    const int connection = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (connection < 0) return "";
+    std::string bytes;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(connection, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+    ::close(connection);
+    return bytes;
 }
 
 template <class Done>
@@ -65,19 +107,56 @@ bool HandleEventsUntil(Done done) {
 }
 
 TEST(SingleInstance, TheFirstInstanceTakesOverAStaleSocketAndServesOpenRequests) {
-    const QString path = SocketPathIn(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    const std::string path = SocketPathIn(std::getenv("XDG_RUNTIME_DIR"));
     LeaveStaleSocket(path);
     auto app = RegisterAppWithOpenCommand();
     ASSERT_FALSE(_HandOverToRunningInstance("File開く"));
 
-    QLocalSocket second;
-    second.connectToServer(path);
-    ASSERT_TRUE(second.waitForConnected(5000)) << second.errorString().toStdString();
-    second.write("open\nsomething else\nopen\n");
-    second.flush();
+    const int second = ConnectedSocket(path);
+    ASSERT_GE(second, 0) << std::strerror(errno);
+    const std::string requests = "open\nsomething else\nopen\n";
+    ASSERT_EQ(::write(second, requests.data(), requests.size()), static_cast<ssize_t>(requests.size()));
     EXPECT_TRUE(HandleEventsUntil([&] { return app->opened == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(app->opened, 2);
+    ::close(second);
+    _RuntimeRegisterAppObject(nullptr);
+}
+
+// A connection through a second name of the running instance's socket, which another user can
+// reach, from a child process of the given user: whether it was served, and the child's status.
+int HandOverFromChild(const std::string& door, uid_t user) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (user != ::geteuid() && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(3);
+        const int fd = ConnectedSocket(door);
+        if (fd < 0 || ::write(fd, "open\n", 5) != 5) ::_exit(4);
+        ::shutdown(fd, SHUT_WR);
+        pollfd closed{fd, POLLIN, 0};
+        char byte;
+        ::_exit(::poll(&closed, 1, 10000) == 1 && ::read(fd, &byte, 1) <= 0 ? 0 : 5);
+    }
+    int status = -1;
+    HandleEventsUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; });
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SingleInstance, TheRunningInstanceServesOnlyItsOwnUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    const std::string path = SocketPathIn(std::getenv("XDG_RUNTIME_DIR"));
+    auto app = RegisterAppWithOpenCommand();
+    ASSERT_FALSE(_HandOverToRunningInstance("File開く"));
+    QTemporaryDir doorway;
+    const std::string door = doorway.path().toStdString() + "/door";
+    ASSERT_EQ(::chmod(doorway.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::link(path.c_str(), door.c_str()), 0) << std::strerror(errno);
+    ASSERT_EQ(::chmod(door.c_str(), 0777), 0);
+
+    EXPECT_EQ(HandOverFromChild(door, kNobody), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app->opened, 0) << "a request of another user was served";
+    EXPECT_EQ(HandOverFromChild(door, ::geteuid()), 0);
+    EXPECT_TRUE(HandleEventsUntil([&] { return app->opened == 1; }));
     _RuntimeRegisterAppObject(nullptr);
 }
 
@@ -86,36 +165,131 @@ void PrintingStartup() {
     std::fflush(stdout);
 }
 
-// Run only as the second process of the test below.
+// Run only as the second process of the tests below.
 TEST(SingleInstance, DISABLED_SecondStart) {
     _RunFrameworkInitialization(RuntimeCreateDelegate(&PrintingStartup, nullptr, "(  )"));
     std::puts("initialization returned");
 }
 
+constexpr const char* kExpectedRequests = "QUORAVELLIAN_EXPECTED_REQUESTS";
+
+// Run only as one of the processes started at once below: the one that starts serves the others.
+TEST(SingleInstance, DISABLED_StartAndServe) {
+    auto app = RegisterAppWithOpenCommand();
+    _RunFrameworkInitialization(RuntimeCreateDelegate(&PrintingStartup, nullptr, "(  )"));
+    const int expected = std::atoi(std::getenv(kExpectedRequests));
+    HandleEventsUntil([&] { return app->opened == expected; });
+    std::printf("opened %d\n", app->opened);
+}
+
+struct Started {
+    int exitCode = -1;
+    QByteArray output;
+};
+
+std::unique_ptr<QProcess> Start(const char* helper, const std::string& runtimeFolder,
+                                const QProcessEnvironment& extra = {}) {
+    auto process = std::make_unique<QProcess>();
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtimeFolder));
+    environment.insert(extra);
+    process->setProcessEnvironment(environment);
+    process->start(QCoreApplication::applicationFilePath(),
+                   {"--gtest_also_run_disabled_tests", QString("--gtest_filter=SingleInstance.DISABLED_") + helper});
+    return process;
+}
+
+Started Finish(QProcess& process) {
+    if (!process.waitForFinished(30000)) process.kill();
+    process.waitForFinished();
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
+}
+
+Started StartSecond(const std::string& runtimeFolder, const std::string& temporaryFolder = {}) {
+    QProcessEnvironment extra;
+    if (!temporaryFolder.empty()) extra.insert("TMPDIR", QString::fromStdString(temporaryFolder));
+    return Finish(*Start("SecondStart", runtimeFolder, extra));
+}
+
+TEST(SingleInstance, StartsAtOnceGiveOneRunningProgram) {
+    constexpr int kStarts = 3;
+    QTemporaryDir runtimeFolder;
+    QProcessEnvironment extra;
+    extra.insert(kExpectedRequests, QString::number(kStarts - 1));
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (int i = 0; i < kStarts; ++i) starts.push_back(Start("StartAndServe", runtimeFolder.path().toStdString(), extra));
+    QByteArray outputs;
+    for (auto& start : starts) {
+        const Started started = Finish(*start);
+        EXPECT_EQ(started.exitCode, 0);
+        outputs += started.output;
+    }
+    EXPECT_EQ(outputs.count("startup ran"), 1) << outputs.toStdString();
+    EXPECT_TRUE(outputs.contains("opened 2")) << outputs.toStdString();
+}
+
 TEST(SingleInstance, ASecondStartHandsOverAndExitsAtOnce) {
     QTemporaryDir runtimeFolder;
-    QLocalServer running;
-    ASSERT_TRUE(running.listen(SocketPathIn(runtimeFolder.path())));
+    const int running = BoundSocket(SocketPathIn(runtimeFolder.path().toStdString()));
+    ASSERT_EQ(::listen(running, 4), 0);
 
-    QProcess second;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", runtimeFolder.path());
-    second.setProcessEnvironment(environment);
-    second.start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_also_run_disabled_tests", "--gtest_filter=SingleInstance.DISABLED_SecondStart"});
-    QLocalSocket* connection = nullptr;
-    QByteArray received;
-    HandleEventsUntil([&] {
-        if (!connection) connection = running.nextPendingConnection();
-        if (connection) received += connection->readAll();
-        return second.state() == QProcess::NotRunning && received.endsWith('\n');
-    });
-    EXPECT_EQ(received, "open\n");
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    const QByteArray output = second.readAllStandardOutput();
-    EXPECT_FALSE(output.contains("startup ran")) << output.toStdString();
-    EXPECT_FALSE(output.contains("initialization returned")) << output.toStdString();
+    const Started second = StartSecond(runtimeFolder.path().toStdString());
+    EXPECT_EQ(Received(running), "open\n");
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_FALSE(second.output.contains("startup ran")) << second.output.toStdString();
+    EXPECT_FALSE(second.output.contains("initialization returned")) << second.output.toStdString();
+    ::close(running);
+}
+
+// Listens on the socket as the given user: the peer credentials a caller sees are those of the
+// process that called listen().
+void ListenAs(int fd, uid_t user) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(::setgid(user) == 0 && ::setuid(user) == 0 && ::listen(fd, 4) == 0 ? 0 : 1);
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A socket that another user could have put in the way: in a folder that is not this user's
+// private one, or listened on by another user. The start goes on as the first instance, and the
+// socket receives nothing.
+TEST(SingleInstance, AStartHandsOverOnlyToItsOwnUserInItsOwnFolder) {
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool folderOfAnotherUser;
+        bool listenerIsAnotherUser;
+        bool listensInFallback;  // the start then listens in its own folder in TMPDIR
+    };
+    const Case cases[] = {
+        {"folder open to others", 0755, false, false, true},
+        {"folder of another user", 0700, true, false, true},
+        {"socket of another user", 0700, false, true, false},
+    };
+    const uid_t me = ::geteuid();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.folderOfAnotherUser || c.listenerIsAnotherUser) && me != 0) continue;  // needs root
+        QTemporaryDir runtimeFolder, temporaryFolder;
+        const std::string runtime = runtimeFolder.path().toStdString();
+        const int socket = BoundSocket(SocketPathIn(runtime));
+        if (c.listenerIsAnotherUser)
+            ListenAs(socket, kNobody);
+        else
+            ASSERT_EQ(::listen(socket, 4), 0);
+        ::chmod(runtime.c_str(), c.folderMode);
+        if (c.folderOfAnotherUser) ::chown(runtime.c_str(), kNobody, kNobody);
+
+        const Started second = StartSecond(runtime, temporaryFolder.path().toStdString());
+        EXPECT_EQ(Received(socket), "");
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_TRUE(second.output.contains("startup ran")) << second.output.toStdString();
+        const fs::path fallback = fs::path(temporaryFolder.path().toStdString()) /
+                                  ("quoravellian-" + std::to_string(me)) / "quoravellian.sock";
+        EXPECT_EQ(fs::exists(fallback), c.listensInFallback);
+        ::close(socket);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Speaking into AIFF files with the real engines.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <fstream>
@@ -61,6 +64,7 @@ TEST_P(RecordingWithVoice, WritesACompleteAiffThatAppearsOnlyWhenDone) {
     EXPECT_LT(aiff.seconds, 6.0);
     EXPECT_GT(aiff.peak, 1000);
     EXPECT_EQ(FolderListing(Folder()), "Hello.aif");
+    EXPECT_FALSE(synthesizer_.recordingError());
 }
 
 INSTANTIATE_TEST_SUITE_P(Voices, RecordingWithVoice,
@@ -79,8 +83,10 @@ TEST_F(RecordingTest, StoppedOrReleasedRecordingLeavesNoFile) {
     synthesizer_.startSpeakingString(LongText(), Item("stopped.aif"));
     DelayMBS(0.1);
     ASSERT_TRUE(synthesizer_.isSpeaking());
+    EXPECT_EQ(synthesizer_.recordingError(), std::errc::operation_in_progress);
     synthesizer_.stopSpeaking();
     EXPECT_FALSE(synthesizer_.isSpeaking());
+    EXPECT_EQ(synthesizer_.recordingError(), std::errc::operation_canceled);
     EXPECT_EQ(FolderListing(Folder()), "");
 
     auto released = std::make_shared<NSSpeechSynthesizerMBS>();
@@ -98,6 +104,7 @@ TEST_F(RecordingTest, NeverReplacesAnExistingFile) {
     synthesizer_.startSpeakingString("Hello.", Item("before.aif"));
     WaitWhileSpeaking(synthesizer_, 10);
     EXPECT_EQ(ContentOf(before), "keep");
+    EXPECT_EQ(synthesizer_.recordingError(), std::errc::file_exists);
 
     // A file that appears while the recording is made wins too.
     const fs::path during = Folder() / "during.aif";
@@ -109,15 +116,52 @@ TEST_F(RecordingTest, NeverReplacesAnExistingFile) {
     EXPECT_EQ(FolderListing(Folder()), "before.aif|during.aif");
 }
 
-TEST_F(RecordingTest, FileThatCannotBeCreatedEndsAtOnce) {
-    const std::vector<fs::path> targets = {"/nonexistent-folder/x.aif", Folder() / (std::string(300, 'a') + ".aif")};
-    for (const auto& target : targets) {
-        EXPECT_FALSE(synthesizer_.startSpeakingString("Hello.", std::make_shared<FolderItem>(target)));
-        EXPECT_FALSE(synthesizer_.isSpeaking()) << target;
+TEST_F(RecordingTest, FileThatCannotBeCreatedEndsAtOnceAndTellsWhy) {
+    const std::pair<FolderItemRef, std::errc> refusals[] = {
+        {Item("missing/x.aif"), std::errc::no_such_file_or_directory},
+        {Item(std::string(300, 'a') + ".aif"), std::errc::filename_too_long},
+        {nullptr, std::errc::invalid_argument},
+    };
+    for (const auto& [file, reason] : refusals) {
+        SCOPED_TRACE(file ? file->UnixpathMBS() : "nil");
+        EXPECT_FALSE(synthesizer_.startSpeakingString("Hello.", file));
+        EXPECT_FALSE(synthesizer_.isSpeaking());
+        EXPECT_EQ(synthesizer_.recordingError(), reason);
     }
-    EXPECT_FALSE(synthesizer_.startSpeakingString("Hello.", nullptr));
-    EXPECT_FALSE(synthesizer_.isSpeaking());
     EXPECT_EQ(FolderListing(Folder()), "");
+}
+
+// A writer holds a lock on its temporary file while it lives; one killed midway leaves the file
+// behind, unlocked.
+TEST_F(RecordingTest, TemporaryFilesLeftByKilledWritersAreRemovedOthersKept) {
+    std::ofstream(Folder() / ".quoravellian-Left01.part") << "left by a killed writer";
+    const fs::path held = Folder() / ".quoravellian-Held01.part";
+    std::ofstream(held) << "still being written";
+    const int writer = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+    std::ofstream(Folder() / ".quoravellian-notes.txt") << "not a temporary file";
+    fs::create_symlink("/nowhere", Folder() / ".quoravellian-Link01.part");
+
+    synthesizer_.startSpeakingString("Hello.", Item("Hello.aif"));
+    WaitWhileSpeaking(synthesizer_, 10);
+    ::close(writer);
+    EXPECT_EQ(FolderListing(Folder()), ".quoravellian-Held01.part|.quoravellian-Link01.part|"
+                                       ".quoravellian-notes.txt|Hello.aif");
+}
+
+// The cleanup before a recording, as another process does it, keeps a recording under way.
+TEST_F(RecordingTest, RecordingUnderWaySurvivesTheNextOnesCleanup) {
+    ASSERT_TRUE(synthesizer_.setVoice("flite/rms"));
+    synthesizer_.startSpeakingString(LongText(), Item("long.aif"));
+    NSSpeechSynthesizerMBS next;
+    next.Constructor();
+    ASSERT_TRUE(synthesizer_.isSpeaking());
+    next.startSpeakingString("Hello.", Item("next.aif"));
+    WaitWhileSpeaking(synthesizer_, 60);
+    WaitWhileSpeaking(next, 10);
+    EXPECT_GT(ReadAiff(Folder() / "long.aif").seconds, 10.0);
+    EXPECT_TRUE(ReadAiff(Folder() / "next.aif").readable);
+    EXPECT_EQ(FolderListing(Folder()), "long.aif|next.aif");
 }
 
 TEST_F(RecordingTest, InvalidUtf8AndControlCharactersAreSpokenWithoutHarm) {

@@ -2,8 +2,11 @@
 
 #include <sndfile.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -11,6 +14,9 @@
 
 #include "RecorderFixture.h"
 #include "RecordingName.h"
+#include "RefusingFolders.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -104,7 +110,9 @@ TEST_F(RecordingTest, MenuCommandRecordsToo) {
 TEST_F(RecordingTest, MissingSaveFolderAsksForThisRecordingOnly) {
     const auto original = SaveFolder();
     const auto missing = std::make_shared<FolderItem>(original->NativePath() / "gone");
-    for (FolderItemRef saveFolder : {FolderItemRef(), missing}) {
+    const auto plainFile = std::make_shared<FolderItem>(original->NativePath() / "plain file");
+    Touch(*original, plainFile->Name());
+    for (FolderItemRef saveFolder : {FolderItemRef(), missing, plainFile}) {
         gPref->mSaveFolder = saveFolder;
         folderDialogs_ = 0;
         pickedFolder_ = nullptr;
@@ -123,7 +131,7 @@ TEST_F(RecordingTest, MissingSaveFolderAsksForThisRecordingOnly) {
         EXPECT_EQ(FileNames(*pickedFolder_), (std::vector<std::string>{"Picked.aif", "Picked001.aif"}));
         EXPECT_EQ(gPref->mSaveFolder, saveFolder);
     }
-    EXPECT_TRUE(FileNames(*original).empty());
+    EXPECT_EQ(FileNames(*original), std::vector<std::string>{"plain file"});
 }
 
 TEST_F(RecordingTest, AllNamesTakenRecordsNothing) {
@@ -131,12 +139,111 @@ TEST_F(RecordingTest, AllNamesTakenRecordsNothing) {
     for (int i = 1; i <= 101; ++i) Touch(*SaveFolder(), RecordingFileName("Hello", i));
     auto window = Record("Hello");
     EXPECT_FALSE(window->n->isSpeaking());
+    EXPECT_EQ(messages_, std::vector<std::string>{"Could not save 'Hello' in " + SaveFolder()->UnixpathMBS() +
+                                                  ": 'Hello.aif' and every numbered name up to 'Hello101.aif' "
+                                                  "are taken."});
     EXPECT_EQ(FileNames(*SaveFolder()).size(), 102u);
     std::ifstream first(SaveFolder()->NativePath() / "Hello.aif");
     std::string content;
     first >> content;
     EXPECT_EQ(content, "taken");
 }
+
+TEST_F(RecordingTest, WhateverStandsAtANameIsLeftAndTheNextNumberTaken) {
+    const fs::path folder = SaveFolder()->NativePath();
+    fs::create_symlink("/nowhere", folder / "Meeting notes.aif");
+    fs::create_directory(folder / "Meeting notes001.aif");
+    auto window = Record("Meeting notes");
+    EXPECT_TRUE(window->n->isSpeaking());  // the name, aloud: the recording was saved
+    window->n->stopSpeaking();
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_EQ(fs::read_symlink(folder / "Meeting notes.aif"), "/nowhere");
+    ExpectRecording(*SaveFolder(), "Meeting notes002.aif");
+}
+
+// The ways a save folder can refuse a recording.
+enum class Refusal { DiskFull, ReadOnlyDisk, NoWritePermission, NoSearchPermission, PathTooLong };
+
+struct RefusalCase {
+    const char* label;
+    Refusal refusal;
+    std::string reason;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.label; }
+
+// The save folder lies in the home folder, so that messages show it as "~/...".
+class UnsavedRecordingTest : public RecordingTest, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    void SetUp() override {
+        RecordingTest::SetUp();
+        if (const char* home = std::getenv("HOME")) savedHome_ = home;
+        ::setenv("HOME", saveDir_.path().toStdString().c_str(), 1);
+    }
+    void TearDown() override {
+        checks_.reset();
+        if (folder_) ::chmod(folder_->NativePath().c_str(), 0755);
+        mount_.reset();
+        if (savedHome_) ::setenv("HOME", savedHome_->c_str(), 1);
+        RecordingTest::TearDown();
+    }
+
+    // A folder in the home folder that refuses a recording this way; nil when this machine
+    // cannot make one (the test then skips).
+    FolderItemRef RefusingFolder(Refusal refusal) {
+        fs::path path = saveDir_.path().toStdString() + "/Recordings";
+        if (refusal == Refusal::PathTooLong) {
+            // Within the system's limit of 4095 bytes for a path, but not with a file name added.
+            while (path.native().size() < 4080)
+                path /= std::string(std::min<std::size_t>(200, 4084 - path.native().size()), 'd');
+        }
+        fs::create_directories(path);
+        folder_ = std::make_shared<FolderItem>(path);
+        switch (refusal) {
+        case Refusal::DiskFull:
+        case Refusal::ReadOnlyDisk:
+            mount_.emplace(path, "size=16k", refusal == Refusal::ReadOnlyDisk);
+            if (!mount_->Mounted()) return nullptr;
+            break;
+        case Refusal::NoWritePermission:
+        case Refusal::NoSearchPermission:
+            ::chmod(path.c_str(), refusal == Refusal::NoWritePermission ? 0555 : 0666);
+            checks_.emplace();
+            break;
+        case Refusal::PathTooLong:
+            break;
+        }
+        return folder_;
+    }
+
+    std::optional<std::string> savedHome_;
+    FolderItemRef folder_;
+    std::optional<TmpfsMount> mount_;
+    std::optional<PermissionChecksApply> checks_;
+};
+
+TEST_P(UnsavedRecordingTest, IsToldAndNotSpokenAsIfSaved) {
+    const RefusalCase& c = GetParam();
+    gPref->mSaveFolder = RefusingFolder(c.refusal);
+    if (!gPref->mSaveFolder) GTEST_SKIP() << "this machine does not let a test mount a tmpfs";
+    auto window = Record("Meeting notes");
+    EXPECT_FALSE(window->n->isSpeaking());
+    const std::string shownFolder = "~" + gPref->mSaveFolder->UnixpathMBS().substr(saveDir_.path().size());
+    EXPECT_EQ(messages_, std::vector<std::string>{"Could not save 'Meeting notes.aif' in " + shownFolder + ": " +
+                                                  c.reason + "."});
+    checks_.reset();
+    EXPECT_TRUE(FileNames(*gPref->mSaveFolder).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, UnsavedRecordingTest,
+    ::testing::Values(RefusalCase{"DiskFull", Refusal::DiskFull, "the disk is full"},
+                      RefusalCase{"ReadOnlyDisk", Refusal::ReadOnlyDisk, "the disk is read-only"},
+                      RefusalCase{"NoWritePermission", Refusal::NoWritePermission, "permission denied"},
+                      RefusalCase{"NoSearchPermission", Refusal::NoSearchPermission, "permission denied"},
+                      RefusalCase{"PathTooLong", Refusal::PathTooLong,
+                                  "the file name or folder path is too long"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // Run in a second process by the test below: speaks until it is ended.
 TEST(SpeakHelper, SpeaksUntilEnded) {

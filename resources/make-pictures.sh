@@ -1,6 +1,7 @@
 #!/bin/sh
-# Regenerates the six bundle pictures with ImageMagick. Each icon is drawn on a 128x128 canvas
-# and scaled down to 32x32 for smooth edges; the About picture is drawn at 512x512 and scaled to 256.
+# Regenerates the six bundle pictures and the application's icon with ImageMagick. Each toolbar
+# icon is drawn on a 128x128 canvas and scaled down to 32x32 for smooth edges; the About picture is
+# drawn at 512x512 and scaled to 256, the application's icon to 128.
 set -eu
 cd "$(dirname "$0")"
 
@@ -53,7 +54,8 @@ icon voice.png -fill "$slate" \
     -fill "$blue" -draw "roundrectangle 76,8 124,48 12,12" -draw "polygon 84,42 78,62 100,46"
 
 # About: a rounded square with a speech bubble holding a Q and sound waves, in the upper middle of
-# the picture: the window shows it from 42 down and puts its notice over the lower left.
+# the picture: the window shows it from 42 down and puts its notice over the lower left. The same
+# square alone, at 128x128, is the application's icon (tray, desktop entry).
 convert -size 512x512 gradient:"$blue"-'#3949AB' -alpha set \
     \( -size 512x512 xc:none -fill white -draw "roundrectangle 16,16 496,496 96,96" \) \
     -compose DstIn -composite -compose Over \
@@ -66,5 +68,6 @@ convert -size 512x512 gradient:"$blue"-'#3949AB' -alpha set \
        -compose DstIn -composite \) -compose Over -composite \
     -stroke none -fill "$blue" -draw "circle 293,163 293,174" -draw "circle 293,301 293,312" \
     -draw "circle 328,139 328,150" -draw "circle 328,325 328,336" \
+    \( +clone -resize 128x128 -depth 8 -strip -write AppIcon.png +delete \) \
     -resize 150x150 \( -size 256x256 xc:none \) +swap -geometry +53+44 -composite \
     -depth 8 -strip aboutquoravellian.png

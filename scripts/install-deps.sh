@@ -3,11 +3,13 @@
 # Usage: scripts/install-deps.sh [run|test]
 set -euo pipefail
 packages=(cmake g++ pkg-config qt6-base-dev qt6-image-formats-plugins libespeak-ng-dev espeak-ng-data
-          flite1-dev libsndfile1-dev libpcaudio-dev libasound2-dev)
+          flite1-dev libsndfile1-dev libpcaudio-dev libasound2-dev libenchant-2-dev hunspell-en-us
+          libfontconfig-dev)
 if [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev qt6-l10n-tools xvfb xauth x11-utils xdotool pulseaudio
              pulseaudio-utils sox libsox-fmt-all espeak-ng flite imagemagick libx11-dev
-             clang libclang-rt-14-dev libbenchmark-dev)
+             clang libclang-rt-14-dev libbenchmark-dev xclip trayer desktop-file-utils libxtst-dev
+             dbus-daemon)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,17 +1,22 @@
 #include "Controls.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "FrameworkWidgets.h"
+#include "SpellCheck.h"
 #include "Window.h"
 
 namespace {
@@ -262,11 +267,39 @@ int ClampedPosition(const QPlainTextEdit& edit, std::int64_t position) {
     const std::int64_t last = edit.document()->characterCount() - 1;
     return static_cast<int>(std::clamp<std::int64_t>(position, 0, std::max<std::int64_t>(last, 0)));
 }
+
+// Pastes, drops and middle-click pastes insert the data's plain text. Qt 6.4's own insert reads the
+// first of the data's formats without asking whether there is one, and crashes on clipboard data
+// that has none: an empty clipboard, or one whose owner quit before the paste asked it.
+// Keeps the text as UTF-8 from one read to the next while it is unchanged: reading a long text
+// out of the document is what a click on Speech waits for, and the same text is often spoken again.
+class PlainTextEdit : public QPlainTextEdit {
+public:
+    PlainTextEdit() {
+        connect(document(), &QTextDocument::contentsChanged, this, [this] { text_.reset(); });
+    }
+    const std::string& Utf8Text() {
+        if (!text_) text_ = toPlainText().toStdString();
+        return *text_;
+    }
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (isReadOnly() || !source) return;
+        const QString text = source->text();
+        if (text.isEmpty()) return;
+        insertPlainText(text);
+        ensureCursorVisible();
+    }
+
+private:
+    std::optional<std::string> text_;
+};
 }  // namespace
 
-TextArea::TextArea() : RectControl(new QPlainTextEdit) {}
+TextArea::TextArea() : RectControl(new PlainTextEdit) {}
 
-std::string TextArea::Text() const { return EditOf(*this).toPlainText().toStdString(); }
+std::string TextArea::Text() const { return static_cast<PlainTextEdit&>(EditOf(*this)).Utf8Text(); }
 
 void TextArea::Text(std::string_view text) { EditOf(*this).setPlainText(ToQt(text)); }
 
@@ -301,6 +334,8 @@ void TextArea::_SetProperty(std::string_view name, const PropertyValue& value) {
         {"ScrollbarVertical", [](TextArea& c, const PropertyValue& v) {
              EditOf(c).setVerticalScrollBarPolicy(ScrollBarPolicy(ValueAs<bool>(v, "ScrollbarVertical"))); }},
         {"AcceptTabs", [](TextArea& c, const PropertyValue& v) { EditOf(c).setTabChangesFocus(!ValueAs<bool>(v, "AcceptTabs")); }},
+        {"AutomaticallyCheckSpelling", [](TextArea& c, const PropertyValue& v) {
+             SetSpellChecking(EditOf(c), ValueAs<bool>(v, "AutomaticallyCheckSpelling")); }},
         {"Border", [](TextArea& c, const PropertyValue& v) {
              EditOf(c).setFrameShape(ValueAs<bool>(v, "Border") ? QFrame::StyledPanel : QFrame::NoFrame); }},
     };

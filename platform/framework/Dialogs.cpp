@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -20,14 +21,21 @@ std::function<void(std::string_view)>& MsgBoxHook() {
     return hook;
 }
 
+// Qt opens the dialog at the process's working folder when given none, which means nothing to
+// the user.
+QString StartingFolder(const FolderItemRef& start) {
+    if (start && start->Directory()) return QFile::decodeName(start->NativePath().c_str());
+    return QDir::homePath();
+}
+
 }  // namespace
 
-FolderItemRef SelectFolder() {
+FolderItemRef SelectFolder(const FolderItemRef& start) {
     if (const auto hook = SelectFolderHook()) return hook();
     // Qt's own dialog rather than the desktop's, so that it looks and behaves the same everywhere
     // and can be driven by the keyboard alone.
     const QString chosen = QFileDialog::getExistingDirectory(
-        QApplication::activeWindow(), QString(), QString(),
+        QApplication::activeWindow(), QString(), StartingFolder(start),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (chosen.isEmpty()) return nullptr;
     const QByteArray path = QFile::encodeName(chosen);

@@ -6,8 +6,9 @@
 
 #include "FolderItem.h"
 
-// Shows the folder-selection dialog modally; the chosen folder, or nil when the user cancels.
-FolderItemRef SelectFolder();
+// Shows the folder-selection dialog modally, open at the starting folder, or at the user's home
+// folder when that is nil or no existing folder; the chosen folder, or nil when the user cancels.
+FolderItemRef SelectFolder(const FolderItemRef& start = nullptr);
 // Shows the text in a modal message box with an OK button.
 void MsgBox(std::string_view text);
 void Beep();

@@ -35,17 +35,28 @@ MenuItemRef MenuItem::Item(std::int32_t index) const {
 }
 
 MenuItemRef MenuItem::Child(std::string_view name) const {
+    FillIfDeferred();
     for (const auto& child : children_)
         if (child->Name() == name) return child;
     return nullptr;
 }
 
 MenuItemRef MenuItem::_Lookup(std::string_view name) const {
+    FillIfDeferred();
     for (const auto& child : children_) {
         if (child->Name() == name) return child;
         if (auto found = child->_Lookup(name)) return found;
     }
     return nullptr;
+}
+
+// The children are part of the item's value even before they are made: asking for them from a
+// const item makes them.
+void MenuItem::FillIfDeferred() const {
+    if (!fill_) return;
+    const auto fill = std::move(fill_);
+    fill_ = nullptr;
+    fill(const_cast<MenuItem&>(*this));
 }
 
 bool QuitMenuItem::_OwnAction() {
@@ -230,12 +241,17 @@ void ConnectEnabling(QMenu* menu, ActionItems actions) {
     });
 }
 
+QAction* NewChoosingAction(const MenuItem& item, QObject* owner) {
+    auto* action = new QAction(ToQString(item.Text()), owner);
+    const std::string name = item.Name();
+    QObject::connect(action, &QAction::triggered, action, [name] { _ChooseMenuItem(name); });
+    return action;
+}
+
 QAction* NewItemAction(const MenuItemRef& item, QMainWindow* window, QObject* owner) {
-    auto* action = new QAction(ToQString(item->Text()), owner);
+    QAction* action = NewChoosingAction(*item, owner);
     action->setShortcut(KeySequenceOf(item->KeyboardShortcut()));
     action->setShortcutContext(Qt::WindowShortcut);
-    const std::string name = item->Name();
-    QObject::connect(action, &QAction::triggered, action, [name] { _ChooseMenuItem(name); });
     window->addAction(action);
     return action;
 }
@@ -257,7 +273,37 @@ void FillMenu(QMenu* menu, const MenuItem& model, QMainWindow* window, QObject* 
     ConnectEnabling(menu, std::move(actions));
 }
 
+// Adds the items below the model that the application serves without a window, in menu order,
+// with a separator where the model separates them (a separator item, or another menu).
+void AddApplicationCommands(QMenu& menu, const MenuItem& model, const Application& application,
+                            ActionItems& actions, bool& separate) {
+    for (std::int32_t index = 0; index < model.Count(); ++index) {
+        const MenuItemRef item = model.Item(index);
+        if (item->Count() > 0) {
+            separate = true;
+            AddApplicationCommands(menu, *item, application, actions, separate);
+            separate = true;
+        } else if (item->Text() == "-") {
+            separate = true;
+        } else if (application._MenuHandler(item->Name()) || HasOwnAction(*item)) {
+            if (separate && !menu.isEmpty()) menu.addSeparator();
+            separate = false;
+            QAction* action = NewChoosingAction(*item, &menu);
+            menu.addAction(action);
+            actions.emplace_back(action, item);
+        }
+    }
+}
+
 }  // namespace
+
+void _ShowApplicationCommands(QMenu* menu, const Application& application) {
+    if (!menu || !application.MenuBar()) return;
+    ActionItems actions;
+    bool separate = false;
+    AddApplicationCommands(*menu, *application.MenuBar(), application, actions, separate);
+    ConnectEnabling(menu, std::move(actions));
+}
 
 void _ShowMenuBar(QMainWindow* window, const std::shared_ptr<MenuBar>& bar) {
     if (!window) return;

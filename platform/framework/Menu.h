@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,7 +24,8 @@ public:
 
     const std::string& Name() const { return name_; }
     void Name(std::string name) { name_ = std::move(name); }
-    // "-" shows a separator line; "&" marks the following letter as the mnemonic.
+    // In a menu bar, "-" shows a separator line and "&" marks the following letter as the
+    // mnemonic; a toolbar button's drop-down menu shows its entries' texts as written.
     const std::string& Text() const { return text_; }
     void Text(std::string text) { text_ = std::move(text); }
     // "Cmd+O" binds Ctrl+O; the empty text binds nothing.
@@ -41,7 +43,14 @@ public:
 
     // The item becomes the last child.
     void Append(MenuItemRef item);
-    std::int32_t Count() const { return static_cast<std::int32_t>(children_.size()); }
+    // Defers making the children: `fill` runs once, when they are first asked for (Count, Item,
+    // Child, _Lookup; a menu that shows them asks as it opens), and appends them. For long menus
+    // whose entries cost time to find.
+    void _FillWhenNeeded(std::function<void(MenuItem&)> fill) { fill_ = std::move(fill); }
+    std::int32_t Count() const {
+        FillIfDeferred();
+        return static_cast<std::int32_t>(children_.size());
+    }
     // The child at the index, or nil.
     MenuItemRef Item(std::int32_t index) const;
     // The direct child of that name, or nil.
@@ -54,6 +63,8 @@ public:
     virtual bool _OwnAction() { return false; }
 
 private:
+    void FillIfDeferred() const;
+
     std::string name_;
     std::string text_;
     std::string shortcut_;
@@ -61,6 +72,7 @@ private:
     bool enabled_ = true;
     Variant tag_;
     std::vector<MenuItemRef> children_;
+    mutable std::function<void(MenuItem&)> fill_;
 };
 
 // The About item's kind.
@@ -96,3 +108,11 @@ class QMainWindow;
 // Shows the bar as the Qt window's menu bar, built from the model (nil removes it). Called by
 // Window when its MenuBar is set.
 void _ShowMenuBar(QMainWindow* window, const std::shared_ptr<MenuBar>& bar);
+
+class Application;
+class QMenu;
+// Shows, in the Qt menu, the commands of the application's menu bar that need no window: the
+// items that have an application menu handler or an action of their own (Quit), in menu order.
+// They are chosen and enabled as in the menu bar. For desktops that show no menu bar without a
+// window.
+void _ShowApplicationCommands(QMenu* menu, const Application& application);

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QToolBar>
@@ -14,6 +15,8 @@ constexpr std::int32_t kDropDownStyle = 3;
 constexpr std::int32_t kFlexibleSpaceStyle = 6;
 
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
+// The text as written: no "&" mnemonic.
+QString Literal(const std::string& text) { return ToQt(text).replace(u'&', QStringLiteral("&&")); }
 }  // namespace
 
 // The Qt side of an appended item: its action in the toolbar and its drop-down menu.
@@ -49,18 +52,18 @@ void Refresh(ToolItem& item) {
         action.setIcon(button->Icon() ? QIcon(QPixmap::fromImage(button->Icon()->Image())) : QIcon());
 }
 
-// A menu of the entries below the model item; choosing an entry raises DropDownMenuAction.
+// A menu of the entries below the model item, each shown with its text as written (entries are
+// data such as voice names: "-" is no separator, "&" no mnemonic); choosing an entry raises
+// DropDownMenuAction.
 void FillMenu(QMenu& menu, const MenuItem& model, const std::weak_ptr<Toolbar>& toolbar,
               const std::weak_ptr<ToolItem>& item) {
     for (std::int32_t i = 0; i < model.Count(); ++i) {
         MenuItemRef entry = model.Item(i);
         if (!entry) continue;
-        if (entry->Text() == "-") {
-            menu.addSeparator();
-        } else if (entry->Count() > 0) {
-            FillMenu(*menu.addMenu(ToQt(entry->Text())), *entry, toolbar, item);
+        if (entry->Count() > 0) {
+            FillMenu(*menu.addMenu(Literal(entry->Text())), *entry, toolbar, item);
         } else {
-            QAction* action = menu.addAction(ToQt(entry->Text()));
+            QAction* action = menu.addAction(Literal(entry->Text()));
             action->setEnabled(entry->Enabled());
             std::weak_ptr<MenuItem> chosen = entry;
             QObject::connect(action, &QAction::triggered, action, [toolbar, item, chosen] {
@@ -80,13 +83,39 @@ void BuildMenu(ToolButton& button) {
     QToolButton* widget = ButtonWidget(qt);
     if (!widget) return;
     if (button.DropDownMenu()) {
+        // The Qt menu is filled as it first opens, so a long menu costs nothing before that.
         qt.menu = new QMenu;
-        FillMenu(*qt.menu, *button.DropDownMenu(), qt.toolbar,
-                 std::static_pointer_cast<ToolItem>(button.weak_from_this().lock()));
+        std::weak_ptr<MenuItem> model = button.DropDownMenu();
+        std::weak_ptr<ToolItem> item = std::static_pointer_cast<ToolItem>(button.weak_from_this().lock());
+        QObject::connect(
+            qt.menu, &QMenu::aboutToShow, qt.menu,
+            [menu = qt.menu.data(), model, toolbar = qt.toolbar, item] {
+                if (auto entries = model.lock()) FillMenu(*menu, *entries, toolbar, item);
+            },
+            Qt::SingleShotConnection);
     }
     widget->setMenu(qt.menu);
     widget->setPopupMode(button.Style() == kDropDownStyle ? QToolButton::InstantPopup : QToolButton::MenuButtonPopup);
 }
+
+// Qt shows a button's caption as its tooltip when it has none: an item without a help text shows
+// no tooltip.
+class NoTooltipWithoutHelpTag : public QObject {
+public:
+    NoTooltipWithoutHelpTag(QWidget* button, std::weak_ptr<ToolItem> item) : QObject(button), item_(std::move(item)) {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip) return false;
+        auto item = item_.lock();
+        return !item || item->HelpTag().empty();
+    }
+
+private:
+    std::weak_ptr<ToolItem> item_;
+};
 
 // Makes the item's action in the toolbar, before the given action (nullptr: at the end).
 QAction* MakeAction(QToolBar& bar, ToolItem& item, QAction* before) {
@@ -106,6 +135,7 @@ QAction* MakeAction(QToolBar& bar, ToolItem& item, QAction* before) {
         auto target = clicked.lock();
         if (owner && target) owner->_Click(target);
     });
+    if (QWidget* button = bar.widgetForAction(action)) new NoTooltipWithoutHelpTag(button, clicked);
     return action;
 }
 
@@ -175,6 +205,9 @@ Toolbar::Toolbar() : RectControl(new QToolBar) {
     auto& bar = BarOf(*this);
     bar.setMovable(false);
     bar.setFloatable(false);
+    // The toolbar lives as long as its window: Qt's right-click menu on a window's bars offers no
+    // item that would hide it.
+    bar.toggleViewAction()->setVisible(false);
     bar.setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     // Small captions and icons, as toolbars have them, so that a small window shows every item
     // rather than an overflow arrow.

@@ -229,3 +229,38 @@ toolbar_buttons() {
 
 # button_centre BUTTONS NAME: "X Y" of a button from toolbar_buttons' output.
 button_centre() { awk -v name="$2" '$1 == name { print $2, $3 }' <<<"$1"; }
+
+# --- The program's life, shared by the test scripts.
+
+# e2e_begin PROGRAM SCREENSHOT_FOLDER: a test script's arguments and set-up: sets program, shots
+# and E2E_SHOTS (the folder made, an old failure picture removed), ends the servers on the way
+# out whatever ends the script (a test runner that gives up sends TERM), and starts them.
+e2e_begin() {
+  [ $# -eq 2 ] || { echo "usage: $0 PROGRAM SCREENSHOT_FOLDER" >&2; exit 2; }
+  program=$(realpath "$1")
+  E2E_SHOTS=$(mkdir -p "$2" && realpath "$2")
+  rm -f "$E2E_SHOTS/failure-screen.png"
+  shots=$E2E_SHOTS
+  trap e2e_teardown EXIT
+  trap 'exit 1' INT TERM HUP
+  e2e_setup
+}
+
+# start_program: starts $program in the home folder, its output in program.log, and waits for its
+# main window; sets E2E_PROGRAM and main.
+start_program() {
+  cd "$HOME" || e2e_fail "no home folder"
+  "$program" >"$E2E_ROOT/program.log" 2>&1 &
+  E2E_PROGRAM=$!
+  main=$(wait_window Quoravellian 30) || e2e_fail "no window titled Quoravellian"
+}
+
+# exits_with_0: the program ends within 15 s, with status 0.
+exits_with_0() {
+  local status
+  wait_for 15 eval '! kill -0 "$E2E_PROGRAM"' || e2e_fail "the program is still running"
+  wait "$E2E_PROGRAM"
+  status=$?
+  E2E_PROGRAM=
+  [ "$status" -eq 0 ] || e2e_fail "the program exited with $status"
+}

@@ -4,17 +4,8 @@
 # files on disk, the settings file and the process's exit status.
 # Usage: run.sh PROGRAM SCREENSHOT_FOLDER
 set -u
-[ $# -eq 2 ] || { echo "usage: $0 PROGRAM SCREENSHOT_FOLDER" >&2; exit 2; }
-program=$(realpath "$1")
-E2E_SHOTS=$(mkdir -p "$2" && realpath "$2")
-rm -f "$E2E_SHOTS/failure-screen.png"
-shots=$E2E_SHOTS
 source "$(dirname "$(realpath "$0")")/lib.sh"
-
-# A test runner that gives up on the test sends TERM: end the servers on the way out.
-trap e2e_teardown EXIT
-trap 'exit 1' INT TERM HUP
-e2e_setup
+e2e_begin "$@"
 
 settings="$XDG_CONFIG_HOME/Ostrel Utilities/Quoravellian/Quoravellian.txt"
 desktop=$HOME/Desktop
@@ -25,7 +16,6 @@ names_folder() {
     [ "$(first_line "$settings")" = "$1" -o "$(first_line "$settings")" = "$1/" ]
 }
 alive() { kill -0 "$E2E_PROGRAM" 2>/dev/null; }
-ended() { ! alive; }
 
 # Roughly 60-70 ms a character for every installed voice; the range leaves room either way.
 check_aiff() {
@@ -60,10 +50,7 @@ type_text() {
 }
 
 step "start: the main window appears and the settings file names the Desktop"
-cd "$HOME" || e2e_fail "no home folder"
-"$program" >"$E2E_ROOT/program.log" 2>&1 &
-E2E_PROGRAM=$!
-main=$(wait_window Quoravellian 30) || e2e_fail "no window titled Quoravellian"
+start_program
 wait_for 10 names_folder "$desktop" ||
   e2e_fail "the settings file does not name $desktop: $(cat "$settings" 2>&1)"
 # A window just mapped may not be painted yet: look until the toolbar's icons show.
@@ -163,11 +150,7 @@ names_folder "$folder" || e2e_fail "the save folder changed: $(cat "$settings")"
 step "Ctrl+Q ends the program with status 0"
 focus "$main"
 xdotool key ctrl+q
-wait_for 15 ended || e2e_fail "the program is still running"
-wait "$E2E_PROGRAM"
-status=$?
-E2E_PROGRAM=
-[ "$status" -eq 0 ] || e2e_fail "the program exited with $status"
+exits_with_0
 names_folder "$folder" || e2e_fail "quitting changed the settings file: $(cat "$settings")"
 
 record_stop

@@ -1,11 +1,17 @@
 // Controls: property lists applied to their Qt widgets, text and selection, and their events.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 
 #include "Framework.h"
 
@@ -58,6 +64,64 @@ TEST_F(ControlsTest, ATextAreaGivesItsSelectionWithLineFeeds) {
     area->SelLength(1000);
     EXPECT_EQ(area->SelText(), "two\nthree");
     EXPECT_EQ(area->Text(), "one\ntwo\nthree");
+}
+
+// A paste puts the clipboard's plain text over the selection. A clipboard that offers nothing (on
+// X, one whose owner has quit) leaves the text as it was.
+// The area's text is read once and kept while unchanged: every kind of edit must show at the next read.
+TEST_F(ControlsTest, ATextAreaGivesItsTextAsItIsNowAfterEveryKindOfEdit) {
+    struct Edit {
+        const char* name;
+        std::function<void(TextArea&, QPlainTextEdit&)> apply;
+        const char* expected;
+    };
+    const Edit edits[] = {
+        {"set by the program", [](TextArea& area, QPlainTextEdit&) { area.Text("other"); }, "other"},
+        {"typed", [](TextArea&, QPlainTextEdit& edit) { edit.moveCursor(QTextCursor::End); edit.insertPlainText("!"); },
+         "first line\nsecond!"},
+        {"cleared", [](TextArea&, QPlainTextEdit& edit) { edit.clear(); }, ""},
+        {"undone", [](TextArea&, QPlainTextEdit& edit) { edit.insertPlainText("x"); edit.undo(); },
+         "first line\nsecond"},
+        {"selection replaced", [](TextArea& area, QPlainTextEdit& edit) {
+             area.SelStart(0);
+             area.SelLength(5);
+             edit.insertPlainText("1st");
+         }, "1st line\nsecond"},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        auto area = std::make_shared<TextArea>();
+        area->Text("first line\nsecond");
+        ASSERT_EQ(area->Text(), "first line\nsecond");
+        edit.apply(*area, *static_cast<QPlainTextEdit*>(area->_Widget()));
+        EXPECT_EQ(area->Text(), edit.expected);
+    }
+}
+
+TEST_F(ControlsTest, ATextAreaPastesPlainTextAndNothingFromAnEmptyClipboard) {
+    struct Case {
+        const char* name;
+        std::function<void(QMimeData&)> fill;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"no formats at all", [](QMimeData&) {}, "Hello world"},
+        {"plain text", [](QMimeData& data) { data.setText("there"); }, "Hello there"},
+        {"a picture only", [](QMimeData& data) { data.setImageData(QImage(2, 2, QImage::Format_RGB32)); }, "Hello world"},
+    };
+    for (const auto& [name, fill, expected] : cases) {
+        auto area = std::make_shared<TextArea>();
+        area->Text("Hello world");
+        area->SelStart(6);
+        area->SelLength(5);
+        auto* data = new QMimeData;
+        fill(*data);
+        QApplication::clipboard()->setMimeData(data);
+
+        static_cast<QPlainTextEdit*>(area->_Widget())->paste();
+
+        EXPECT_EQ(area->Text(), expected) << name;
+    }
 }
 
 TEST_F(ControlsTest, ALabelBreaksItsLineAtACarriageReturn) {

@@ -1,12 +1,15 @@
 // The standard dialogs, shown for real (offscreen) and answered by a timer, and their test seams.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -64,6 +67,35 @@ TEST_F(Dialogs, SelectFolderGivesTheChosenFolder) {
     EXPECT_TRUE(*answered);
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(chosen->NativePath(), std::filesystem::path(folder.path().toStdString()));
+}
+
+TEST_F(Dialogs, SelectFolderOpensAtTheStartingFolderElseAtHome) {
+    QTemporaryDir folder;
+    const std::filesystem::path existing = folder.path().toStdString();
+    std::ofstream(existing / "file.txt") << "not a folder";
+    const QString home = QDir::homePath();
+    struct Case {
+        const char* name;
+        FolderItemRef start;
+        QString opensAt;
+    };
+    const Case cases[] = {
+        {"an existing folder", std::make_shared<FolderItem>(existing), folder.path()},
+        {"nil", nullptr, home},
+        {"a missing folder", std::make_shared<FolderItem>(existing / "gone"), home},
+        {"a file", std::make_shared<FolderItem>(existing / "file.txt"), home},
+    };
+    ASSERT_NE(QDir::currentPath(), home) << "the working folder must not pass for home";
+    for (const auto& c : cases) {
+        QString shownAt;
+        const auto answered = AnswerWhenShown<QFileDialog>([&](QFileDialog* dialog) {
+            shownAt = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        EXPECT_EQ(SelectFolder(c.start), nullptr) << c.name;
+        EXPECT_TRUE(*answered) << c.name;
+        EXPECT_EQ(shownAt, c.opensAt) << c.name;
+    }
 }
 
 TEST_F(Dialogs, SelectFolderGivesNilOnCancel) {

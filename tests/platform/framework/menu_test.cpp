@@ -1,8 +1,10 @@
-// Menus: the model, choosing an item (routing, enabling, Quit, the standard Edit commands) and the
-// menu bar shown in a window with its shortcuts.
+// Menus: the model, choosing an item (routing, enabling, Quit, the standard Edit commands), the
+// menu bar shown in a window with its shortcuts, and the application's commands that need no window.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAction>
@@ -134,6 +136,27 @@ TEST(MenuModel, AppendChildLookupAndTag) {
         item.Constructor("Ada", tag);
         EXPECT_EQ(item.Text(), "Ada");
         EXPECT_EQ(item.Tag(), tag);
+    }
+}
+
+TEST(MenuModel, DeferredChildrenAreMadeOnceWhenFirstAskedFor) {
+    const std::pair<const char*, std::function<bool(const MenuItem&)>> asks[] = {
+        {"Count", [](const MenuItem& item) { return item.Count() == 1; }},
+        {"Item", [](const MenuItem& item) { return item.Item(0) != nullptr; }},
+        {"Child", [](const MenuItem& item) { return item.Child("Late") != nullptr; }},
+        {"_Lookup", [](const MenuItem& item) { return item._Lookup("Late") != nullptr; }},
+    };
+    for (const auto& [name, ask] : asks) {
+        MenuItem item;
+        int fills = 0;
+        item._FillWhenNeeded([&fills](MenuItem& self) {
+            ++fills;
+            self.Append(NewItem("Late", "Late"));
+        });
+        EXPECT_EQ(fills, 0) << name;
+        EXPECT_TRUE(ask(item)) << name;
+        EXPECT_TRUE(ask(item)) << name;
+        EXPECT_EQ(fills, 1) << name;
     }
 }
 
@@ -325,6 +348,32 @@ TEST_F(Menus, OpeningAMenuShowsItemsNothingServesAsDisabled) {
 
     file->hide();
     EXPECT_TRUE(ActionTexted(file, "Rec (Save)")->isEnabled()) << "shortcuts must still reach the model";
+}
+
+// What a tray icon's menu shows when no window is open: the commands the application serves itself.
+TEST_F(Menus, ApplicationCommandsAreTheItemsServedWithoutAWindowChosenAndEnabledAsInTheBar) {
+    AddAppHandler("FileOpen", &TestApp::OnOpen);
+    AddAppHandler("FilePrefs", &TestApp::OnPrefs);
+    QMenu menu;
+    _ShowApplicationCommands(&menu, *app_);
+    QStringList shown;
+    for (QAction* action : menu.actions()) shown << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(shown, (QStringList{"Open...", "-", "Preferences...", "&Quit"}));
+
+    gLog.clear();
+    ActionTexted(&menu, "Preferences...")->trigger();
+    EXPECT_EQ(gLog, (std::vector<std::string>{"app:EnableMenuItems", "app:FilePrefs"}));
+
+    const MenuItemRef open = bar_->_Lookup("FileOpen");
+    open->AutoEnable(false);
+    open->Enabled(false);
+    menu.popup(QPoint(0, 0));
+    EXPECT_FALSE(ActionTexted(&menu, "Open...")->isEnabled());
+    menu.hide();
+    app_->enableOpen = true;
+    menu.popup(QPoint(0, 0));
+    EXPECT_TRUE(ActionTexted(&menu, "Open...")->isEnabled());
+    menu.hide();
 }
 
 }  // namespace

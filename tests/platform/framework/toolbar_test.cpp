@@ -1,11 +1,16 @@
-// The toolbar: its items in order and by style, its place at the window's top, and its events.
+// The toolbar: its items in order and by style, its place at the window's top, its events, its
+// tooltips and drop-down menus, and that it stays.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "Framework.h"
 
@@ -96,6 +101,14 @@ protected:
     QToolButton* ButtonAt(int index) {
         return qobject_cast<QToolButton*>(window->Bar()->widgetForAction(window->Bar()->actions().at(index)));
     }
+    // The button's menu, opened and closed again as a click would: it is filled as it first opens.
+    QMenu* OpenedMenu(int index) {
+        QMenu* menu = ButtonAt(index)->menu();
+        if (!menu) return nullptr;
+        menu->popup(ButtonAt(index)->mapToGlobal(QPoint()));
+        menu->hide();
+        return menu;
+    }
 
     std::shared_ptr<ToolbarWindow> window;
 };
@@ -134,12 +147,84 @@ TEST_F(ToolbarTest, RaisesOpenOnceAndActionForAClickedItem) {
 }
 
 TEST_F(ToolbarTest, AChoiceInADropDownMenuRaisesDropDownMenuAction) {
-    QMenu* menu = ButtonAt(1)->menu();
+    QMenu* menu = OpenedMenu(1);
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text(), "A");
     menu->actions()[1]->trigger();
     EXPECT_EQ(window->seen.back(), "Menu Drop B tag B");
+}
+
+TEST_F(ToolbarTest, DropDownEntriesShowTheirTextsAsWritten) {
+    auto menu = RuntimeNewObject<MenuItem>();
+    for (const char* text : {"Rock & Roll", "-", "&B"}) {
+        auto entry = RuntimeNewObject<MenuItem>();
+        entry->Constructor(text, StringToVariant(text));
+        menu->Append(entry);
+    }
+    RuntimeCheckCast<ToolButton>(window->Tb()->Item(1))->DropDownMenu(menu);
+    QMenu* shown = OpenedMenu(1);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->actions().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QAction* action = shown->actions()[i];
+        const std::string written = menu->Item(i)->Text();
+        EXPECT_FALSE(action->isSeparator()) << written;
+        EXPECT_EQ(action->iconText().toStdString(), written);
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << written;
+        action->trigger();
+        EXPECT_EQ(window->seen.back(), "Menu Drop " + written + " " + written);
+    }
+}
+
+TEST_F(ToolbarTest, ADropDownMenuIsMadeWhenItFirstOpens) {
+    auto menu = RuntimeNewObject<MenuItem>();
+    int fills = 0;
+    menu->_FillWhenNeeded([&fills](MenuItem& root) {
+        ++fills;
+        auto entry = RuntimeNewObject<MenuItem>();
+        entry->Constructor("Late", StringToVariant("late"));
+        root.Append(entry);
+    });
+    RuntimeCheckCast<ToolButton>(window->Tb()->Item(1))->DropDownMenu(menu);
+    EXPECT_EQ(fills, 0);
+    ASSERT_EQ(OpenedMenu(1)->actions().size(), 1);
+    ASSERT_EQ(OpenedMenu(1)->actions().size(), 1) << "opened again, it holds the same entries";
+    EXPECT_EQ(fills, 1);
+    OpenedMenu(1)->actions()[0]->trigger();
+    EXPECT_EQ(window->seen.back(), "Menu Drop Late late");
+}
+
+TEST_F(ToolbarTest, AButtonShowsItsHelpTextAsTooltipAndNothingWithoutOne) {
+    QToolButton* button = ButtonAt(0);
+    const auto hover = [button] {
+        QToolTip::hideText();
+        QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(button, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hover(), "") << "the caption is no help text";
+    window->Tb()->Item(0)->HelpTag("Opens the settings");
+    EXPECT_EQ(hover(), "Opens the settings");
+    QToolTip::hideText();
+}
+
+// Qt's right-click menu on a main window's bars lists its toolbars to hide them.
+TEST_F(ToolbarTest, ARightClickOnTheWindowsBarsOffersNoWayToHideTheToolbar) {
+    auto bar = RuntimeNewObject<MenuBar>();
+    auto file = RuntimeNewObject<MenuItem>();
+    file->Text("File");
+    bar->Append(file);
+    window->MenuBar(bar);
+    for (QWidget* clicked : {static_cast<QWidget*>(window->Bar()), static_cast<QWidget*>(window->_Widget()->menuBar())}) {
+        const QPoint point(clicked->width() - 2, clicked->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, clicked->mapToGlobal(point));
+        QApplication::sendEvent(clicked, &event);
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_EQ(popup, nullptr) << clicked->metaObject()->className();
+        if (popup) popup->close();
+    }
+    EXPECT_TRUE(window->Bar()->isVisible());
 }
 
 TEST_F(ToolbarTest, ItemChangesShowOnTheirButtons) {

@@ -1,10 +1,10 @@
-// The program's kind of window written directly in Qt 6 Widgets: a menu bar, a toolbar of
-// pictured buttons (the pictures read from the folder given) and a text field. It separates
-// what these widgets cost in Qt from what the program adds.
-//   plain_window TITLE PICTURE_FOLDER
+// The program's kind of window written directly in Qt 6 Widgets: a menu bar, a toolbar of a
+// pictured button for each picture file given, and a text field. It separates what these widgets
+// cost in Qt from what the program adds.
+//   plain_window TITLE PICTURE...
 #include <QAction>
 #include <QApplication>
-#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -21,9 +21,10 @@ int main(int argc, char** argv) {
     }
     QToolBar* toolbar = window.addToolBar(QStringLiteral("Toolbar"));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const QDir pictures(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
-    for (const QString& name : pictures.entryList({QStringLiteral("*.png"), QStringLiteral("*.tiff")}, QDir::Files))
-        toolbar->addAction(QIcon(pictures.filePath(name)), QFileInfo(name).baseName());
+    for (int i = 2; i < argc; ++i) {
+        const QString picture = QString::fromLocal8Bit(argv[i]);
+        toolbar->addAction(QIcon(picture), QFileInfo(picture).baseName());
+    }
     window.setCentralWidget(new QPlainTextEdit);
     window.resize(640, 480);
     window.show();

@@ -300,10 +300,13 @@ void BM_AddedSilence(benchmark::State& state, std::size_t bytes) {
 }
 
 // Speaks 10 MB aloud for a bounded time (all of it would take days) and samples the resident
-// memory; the baseline is taken with the text already in memory, as the caller holds it.
+// memory; the baseline is taken with the text already in memory, as the caller holds it, and with
+// the engine and the sound output loaded (they load when they are first used).
 void BM_SpeakingMemory(benchmark::State& state, double seconds) {
     const std::string text = Prose(10 << 20);
     auto& synthesizer = Synthesizer(kFliteVoice);
+    synthesizer.startSpeakingString("Ready.");
+    while (synthesizer.isSpeaking()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (auto _ : state) {
         const long before = ResidentKiB();
         long peak = before;
@@ -379,7 +382,8 @@ void WriteResults() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Register();
-    // The engines start once per process, as in the program before its first speech.
+    // One synthesizer a voice for the whole process, as the program's window has; each engine
+    // loads when it first speaks, in the first run of a benchmark.
     Synthesizer(kFliteVoice);
     Synthesizer(kEspeakVoice);
     benchmark::RunSpecifiedBenchmarks();

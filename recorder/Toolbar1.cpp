@@ -32,9 +32,7 @@ bool Same(std::string_view left, std::string_view right) { return RuntimeStringC
 
 // One entry per installed voice, in the library's order; the count is asked anew before every
 // pass. A voice without attributes has no name to show and is left out.
-MenuItemRef VoiceMenu() {
-    auto root = RuntimeNewObject<MenuItem>();
-    root->Constructor();
+void AppendVoices(MenuItem& root) {
     for (std::int32_t j = 0; j <= NSSpeechSynthesizerMBS::availableVoicesCount() - 1; ++j) {
         const std::string identifier = NSSpeechSynthesizerMBS::availableVoice(j);
         auto attributes = NSSpeechSynthesizerMBS::attributesForVoice(identifier);
@@ -42,8 +40,16 @@ MenuItemRef VoiceMenu() {
         auto entry = RuntimeNewObject<MenuItem>();
         entry->Constructor(attributes->Name(), Variant{});
         entry->Tag(StringToVariant(identifier));
-        root->Append(entry);
+        root.Append(entry);
     }
+}
+
+// The voice menu's root. Its entries are made when the menu first opens: listing the voices
+// starts a speech engine, which the window need not wait for.
+MenuItemRef VoiceMenu() {
+    auto root = RuntimeNewObject<MenuItem>();
+    root->Constructor();
+    root->_FillWhenNeeded(AppendVoices);
     return root;
 }
 }  // namespace

@@ -9,15 +9,21 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include <QApplication>
 #include <QSocketNotifier>
 
 #include "Application.h"
+#include "StartupImageFormats.h"
+#include "SystemTray.h"
 
 namespace {
 
-// The program's Open command, which a second start asks the running instance to choose.
+// The program's Open command, which a second start asks the running instance to choose, and which
+// activating its tray icon chooses.
 constexpr const char* kOpenCommandItem = "File開く";
 
 std::int32_t gExitStatus = 0;
@@ -74,11 +80,15 @@ void InstallQuitSignals() {
 
 void EnsureApplication() {
     if (QCoreApplication::instance()) return;
+    // fontconfig reads its XML configuration when the first text is laid out, a good part of a
+    // start: it reads it on a thread of its own while Qt connects to the display.
+    std::thread fonts([] { FcInit(); });
     // The program reads no command line; Qt gets a fixed one. Kept for the life of the process.
     static int argc = 1;
     static char name[] = "quoravellian";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv);
+    fonts.join();
 }
 
 struct DispatchCall {
@@ -132,11 +142,13 @@ void _RunFrameworkInitialization(DelegateRef startup) {
     QCoreApplication::setApplicationName("Quoravellian");
     if (_HandOverToRunningInstance(kOpenCommandItem)) std::exit(0);
     InstallQuitSignals();
+    _LimitImageFormatsUntilTheEventLoopRuns();
     if (startup) startup->Invoke({});
     _RuntimeDispatch([]() -> Variant {
         if (auto application = _GetAppObject()) application->Event_Open();
         return std::monostate{};
     });
+    _ShowInSystemTray(kOpenCommandItem);
 }
 
 void _RuntimeRun() {

@@ -1,10 +1,10 @@
 #include "AudioOutput.h"
 
 #include <alsa/asoundlib.h>
-#include <pcaudiolib/audio.h>
 
 #include <algorithm>
 
+#include "EngineLibraries.h"
 #include "SpeechObservation.h"
 
 namespace {
@@ -25,10 +25,12 @@ void SleepUntil(std::chrono::steady_clock::time_point deadline, const std::stop_
 }
 
 audio_object* OpenDevice(int sampleRate) {
+    const PcaudioLibrary* pcaudio = Pcaudio();
+    if (!pcaudio) return nullptr;
     QuietAudioErrors();
-    audio_object* device = create_audio_device_object(nullptr, "Quoravellian", "Speech");
-    if (device && audio_object_open(device, AUDIO_OBJECT_FORMAT_S16LE, sampleRate, 1) != 0) {
-        audio_object_destroy(device);
+    audio_object* device = pcaudio->CreateDevice(nullptr, "Quoravellian", "Speech");
+    if (device && pcaudio->Open(device, AUDIO_OBJECT_FORMAT_S16LE, sampleRate, 1) != 0) {
+        pcaudio->Destroy(device);
         device = nullptr;
     }
     return device;
@@ -51,7 +53,11 @@ void _SetFirstBlockObserver(FirstBlockObserver observer) {
 
 void QuietAudioErrors() {
     static std::once_flag once;
-    std::call_once(once, [] { snd_lib_error_set_handler(IgnoreAlsaError); });
+    std::call_once(once, [] {
+        decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
+        if (SharedLibrary("libasound.so.2").Bind(setErrorHandler, "snd_lib_error_set_handler").Bound())
+            setErrorHandler(IgnoreAlsaError);
+    });
 }
 
 AudioOutput::AudioOutput(int sampleRate, std::stop_token stop)
@@ -105,9 +111,9 @@ void AudioOutput::Play() {
     lock.unlock();
     if (device_ && framesPlayed_ > 0) {
         if (complete)
-            audio_object_drain(device_);
+            Pcaudio()->Drain(device_);
         else
-            audio_object_flush(device_);
+            Pcaudio()->Flush(device_);
     }
     lock.lock();
     played_ = true;
@@ -129,7 +135,7 @@ bool AudioOutput::TakeChunk(std::vector<std::int16_t>& chunk) {
 
 // Plays one chunk: the device takes it at its own pace; the silent output keeps that pace itself.
 void AudioOutput::Write(const std::vector<std::int16_t>& samples) {
-    if (device_ && audio_object_write(device_, samples.data(), samples.size() * sizeof(std::int16_t)) != 0)
+    if (device_ && Pcaudio()->Write(device_, samples.data(), samples.size() * sizeof(std::int16_t)) != 0)
         CloseDevice();  // the device went away: the rest of the speech goes on silently, at its pace
     framesPlayed_ += samples.size();
     if (!device_) {
@@ -140,7 +146,7 @@ void AudioOutput::Write(const std::vector<std::int16_t>& samples) {
 
 void AudioOutput::CloseDevice() {
     if (!device_) return;
-    audio_object_close(device_);
-    audio_object_destroy(device_);
+    Pcaudio()->Close(device_);
+    Pcaudio()->Destroy(device_);
     device_ = nullptr;
 }

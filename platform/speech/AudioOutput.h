@@ -1,5 +1,6 @@
-// Speaking aloud: the sound device through pcaudiolib, or, where none can be opened, a silent
-// output that takes the samples at the pace they would be played.
+// Speaking aloud: the sound device through pcaudiolib, or, where none can be opened (or
+// pcaudiolib cannot be loaded), a silent output that takes the samples at the pace they would be
+// played.
 #pragma once
 
 #include <chrono>

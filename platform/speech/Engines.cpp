@@ -1,13 +1,10 @@
 #include "Engines.h"
 
-#include <espeak-ng/speak_lib.h>
-
 #include <string>
 #include <unordered_map>
 
-extern "C" {
-#include <flite/flite.h>
-}
+#include "AudioOutput.h"
+#include "EngineLibraries.h"
 
 namespace {
 
@@ -26,24 +23,33 @@ int EspeakChunk(short* samples, int count, espeak_EVENT* events) {
     return static_cast<Delivery*>(events->user_data)->Deliver(samples, count) ? 0 : 1;
 }
 
+// espeak-ng, started for synthesis on its first use; nullptr when it cannot start.
+const EspeakLibrary* StartedEspeak() {
+    static const EspeakLibrary* const started = []() -> const EspeakLibrary* {
+        const EspeakLibrary* espeak = Espeak();
+        QuietAudioErrors();  // espeak-ng opens a sound device of its own, even when it does not play
+        if (!espeak || espeak->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) <= 0) return nullptr;
+        espeak->SetSynthCallback(EspeakChunk);
+        return espeak;
+    }();
+    return started;
+}
+
 bool SynthesizeEspeak(const InstalledVoice& voice, std::string_view text, SampleSink& sink) {
-    static bool callbackSet = false;
-    if (!callbackSet) {
-        espeak_SetSynthCallback(EspeakChunk);
-        callbackSet = true;
-    }
+    const EspeakLibrary* espeak = StartedEspeak();
+    if (!espeak) return false;
     // Loading a voice reads its files; long text comes in many pieces of the same voice.
     static const InstalledVoice* selected = nullptr;
     if (selected != &voice) {
         selected = nullptr;
-        if (espeak_SetVoiceByName(voice.espeakName.c_str()) != EE_OK) return true;
+        if (espeak->SetVoiceByName(voice.espeakName.c_str()) != EE_OK) return true;
         selected = &voice;
     }
     Delivery delivery{sink};
     const std::string terminated(text);
     // Plain text only: neither espeakSSML nor espeakPHONEMES.
-    espeak_Synth(terminated.c_str(), terminated.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                 nullptr, &delivery);
+    espeak->Synth(terminated.c_str(), terminated.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr,
+                  &delivery);
     return !delivery.stopped;
 }
 
@@ -54,23 +60,26 @@ int FliteChunk(const cst_wave* wave, int start, int size, int, cst_audio_streami
 
 // Each flite voice streams its audio through one streaming record, made on first use. The table
 // is never destroyed: the worker thread may still use it while the process exits.
-cst_audio_streaming_info* StreamingOf(cst_voice* voice) {
+cst_audio_streaming_info* StreamingOf(const FliteLibrary& flite, cst_voice* voice) {
     static auto* streaming = new std::unordered_map<cst_voice*, cst_audio_streaming_info*>;
     auto& info = (*streaming)[voice];
     if (!info) {
-        info = new_audio_streaming_info();
+        info = flite.NewStreamingInfo();
         info->asc = FliteChunk;
-        feat_set(voice->features, "streaming_info", audio_streaming_info_val(info));
+        flite.SetFeature(voice->features, "streaming_info", flite.StreamingInfoValue(info));
     }
     return info;
 }
 
 bool SynthesizeFlite(const InstalledVoice& voice, std::string_view text, SampleSink& sink) {
+    const FliteLibrary* flite = Flite();
+    cst_voice* fliteVoice = FliteVoice(voice.fliteLibrary.c_str(), voice.fliteRegistration.c_str());
+    if (!flite || !fliteVoice) return false;
     Delivery delivery{sink};
-    StreamingOf(voice.fliteVoice)->userdata = &delivery;
+    StreamingOf(*flite, fliteVoice)->userdata = &delivery;
     const std::string terminated(text);
     // flite_text_to_wave reads plain text; it has separate entry points for markup.
-    if (cst_wave* wave = flite_text_to_wave(terminated.c_str(), voice.fliteVoice)) delete_wave(wave);
+    if (cst_wave* wave = flite->TextToWave(terminated.c_str(), fliteVoice)) flite->DeleteWave(wave);
     return !delivery.stopped;
 }
 

@@ -14,5 +14,6 @@ public:
     virtual bool Accept(const std::int16_t* samples, std::size_t count) = 0;
 };
 
-// Speaks one piece of plain text into the sink; false when the sink stopped it.
+// Speaks one piece of plain text into the sink; false when the sink stopped it or the voice's
+// engine cannot be loaded (told on stderr).
 bool Synthesize(const InstalledVoice& voice, std::string_view text, SampleSink& sink);

@@ -1,4 +1,3 @@
-#include "AudioOutput.h"
 #include "Speech.h"
 
 namespace {
@@ -50,7 +49,6 @@ void _RuntimeInitExternalClasses() {
     RuntimeRegisterClass(SynthesizerClass());
 }
 
-void _InitPluginEntrypoints() {
-    // The voices are listed on first use, which keeps start-up fast.
-    QuietAudioErrors();
-}
+// Nothing to bind at start: the engines, their voices and the sound output are loaded when first
+// used (EngineLibraries.h), which keeps start-up fast.
+void _InitPluginEntrypoints() {}

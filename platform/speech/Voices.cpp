@@ -1,22 +1,41 @@
 #include "Voices.h"
 
-#include <espeak-ng/speak_lib.h>
-
 #include <algorithm>
 #include <mutex>
 
-extern "C" {
-#include <flite/flite.h>
-cst_voice* register_cmu_us_kal(const char* voxdir);
-cst_voice* register_cmu_us_kal16(const char* voxdir);
-cst_voice* register_cmu_us_awb(const char* voxdir);
-cst_voice* register_cmu_us_rms(const char* voxdir);
-cst_voice* register_cmu_us_slt(const char* voxdir);
-}
+#include "EngineLibraries.h"
 
 namespace {
 
 constexpr std::string_view kStartupVoice = "flite/rms";
+constexpr std::string_view kEspeakPrefix = "espeak-ng/";
+// espeak-ng speaks every voice at this rate, the one that espeak_Initialize reports.
+constexpr int kEspeakSampleRate = 22050;
+
+InstalledVoice FliteEntry(const char* key, const char* name, int sampleRate) {
+    InstalledVoice voice;
+    voice.identifier = std::string("flite/") + key;
+    voice.name = name;
+    voice.language = "en-US";
+    voice.engine = InstalledVoice::Engine::Flite;
+    voice.fliteLibrary = std::string("libflite_cmu_us_") + key + ".so.1";
+    voice.fliteRegistration = std::string("register_cmu_us_") + key;
+    voice.sampleRate = sampleRate;
+    return voice;
+}
+
+// The voices that flite ships, each at its own rate. Like the full list, never destroyed: the
+// speech worker may still speak with one while the process exits.
+const std::vector<InstalledVoice>& FliteVoices() {
+    static const auto* voices = new std::vector<InstalledVoice>{
+        FliteEntry("kal", "Kal (US English, male, 8 kHz)", 8000),
+        FliteEntry("kal16", "Kal16 (US English, male)", 16000),
+        FliteEntry("awb", "Awb (Scottish English, male)", 16000),
+        FliteEntry("rms", "Rms (US English, male)", 16000),
+        FliteEntry("slt", "Slt (US English, female)", 16000),
+    };
+    return *voices;
+}
 
 // The first language of an espeak voice: its languages field is a list of a priority byte and a
 // language name, ending with an empty name.
@@ -25,55 +44,26 @@ std::string FirstLanguage(const espeak_VOICE& voice) {
     return voice.languages + 1;
 }
 
+// Listing reads only the voice files: the engine itself starts when it first speaks.
 void AddEspeakVoices(std::vector<InstalledVoice>& voices) {
-    const int sampleRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    if (sampleRate <= 0) return;
-    const espeak_VOICE** list = espeak_ListVoices(nullptr);
-    for (; list && *list; ++list) {
+    const EspeakLibrary* espeak = Espeak();
+    if (!espeak) return;
+    espeak->InitializePath(nullptr);
+    for (const espeak_VOICE** list = espeak->ListVoices(nullptr); list && *list; ++list) {
         const espeak_VOICE& voice = **list;
         if (!voice.identifier || !voice.name) continue;
         InstalledVoice entry;
-        entry.identifier = std::string("espeak-ng/") + voice.identifier;
+        entry.identifier = std::string(kEspeakPrefix) + voice.identifier;
         entry.name = voice.name;
         entry.language = FirstLanguage(voice);
         entry.engine = InstalledVoice::Engine::Espeak;
         entry.espeakName = voice.identifier;
-        entry.sampleRate = sampleRate;
+        entry.sampleRate = kEspeakSampleRate;
         voices.push_back(std::move(entry));
     }
 }
 
-struct FliteVoiceInfo {
-    const char* key;
-    cst_voice* (*registration)(const char*);
-    const char* name;
-};
-
-void AddFliteVoices(std::vector<InstalledVoice>& voices) {
-    static const FliteVoiceInfo kVoices[] = {
-        {"kal", register_cmu_us_kal, "Kal (US English, male, 8 kHz)"},
-        {"kal16", register_cmu_us_kal16, "Kal16 (US English, male)"},
-        {"awb", register_cmu_us_awb, "Awb (Scottish English, male)"},
-        {"rms", register_cmu_us_rms, "Rms (US English, male)"},
-        {"slt", register_cmu_us_slt, "Slt (US English, female)"},
-    };
-    flite_init();
-    for (const auto& info : kVoices) {
-        cst_voice* voice = info.registration(nullptr);
-        if (!voice) continue;
-        InstalledVoice entry;
-        entry.identifier = std::string("flite/") + info.key;
-        entry.name = info.name;
-        entry.language = "en-US";
-        entry.engine = InstalledVoice::Engine::Flite;
-        entry.fliteVoice = voice;
-        entry.sampleRate = flite_get_param_int(voice->features, "sample_rate", 16000);
-        voices.push_back(std::move(entry));
-    }
-}
-
-const InstalledVoice* FindExact(std::string_view identifier) {
-    const auto& voices = InstalledVoices();
+const InstalledVoice* FindIn(const std::vector<InstalledVoice>& voices, std::string_view identifier) {
     auto found = std::find_if(voices.begin(), voices.end(),
                               [&](const InstalledVoice& voice) { return voice.identifier == identifier; });
     return found == voices.end() ? nullptr : &*found;
@@ -82,25 +72,19 @@ const InstalledVoice* FindExact(std::string_view identifier) {
 }  // namespace
 
 const std::vector<InstalledVoice>& InstalledVoices() {
-    static std::vector<InstalledVoice> voices;
+    static auto* voices = new std::vector<InstalledVoice>;
     static std::once_flag once;
     std::call_once(once, [] {
-        AddEspeakVoices(voices);
-        AddFliteVoices(voices);
+        AddEspeakVoices(*voices);
+        voices->insert(voices->end(), FliteVoices().begin(), FliteVoices().end());
     });
-    return voices;
+    return *voices;
 }
 
 const InstalledVoice* FindInstalledVoice(std::string_view identifier) {
-    if (identifier == kStartupVoiceAlias) return FindExact(kStartupVoice);
-    return FindExact(identifier);
+    if (identifier == kStartupVoiceAlias) identifier = kStartupVoice;
+    if (identifier.starts_with(kEspeakPrefix)) return FindIn(InstalledVoices(), identifier);
+    return FindIn(FliteVoices(), identifier);
 }
 
-const InstalledVoice* DefaultVoice() {
-    if (auto voice = FindExact(kStartupVoice)) return voice;
-    const auto& voices = InstalledVoices();
-    auto english = std::find_if(voices.begin(), voices.end(),
-                                [](const InstalledVoice& voice) { return voice.language.starts_with("en"); });
-    if (english != voices.end()) return &*english;
-    return voices.empty() ? nullptr : &voices.front();
-}
+const InstalledVoice* DefaultVoice() { return FindInstalledVoice(kStartupVoice); }

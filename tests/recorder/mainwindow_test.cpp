@@ -142,6 +142,7 @@ public:
     ScriptedCatalog(std::vector<Voice> voices, std::deque<std::int32_t> counts = {})
         : voices_(std::move(voices)), counts_(std::move(counts)) {}
     std::int32_t Count() override {
+        ++counted;
         if (counts_.empty()) return static_cast<std::int32_t>(voices_.size());
         auto count = counts_.front();
         counts_.pop_front();
@@ -154,6 +155,7 @@ public:
                 return std::make_shared<NSVoiceMBS>(voice.identifier, voice.name, "en");
         return nullptr;
     }
+    int counted = 0;
 
 private:
     std::vector<Voice> voices_;
@@ -188,6 +190,18 @@ INSTANTIATE_TEST_SUITE_P(
         MenuCase{"WithoutAttributesLeftOut", {{"id.a", "A"}, {"id.x", "X", false}, {"id.c", "C"}}, {},
                  {{"A", "id.a"}, {"C", "id.c"}}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Listing the voices starts a speech engine: the window opens without it, and the voice menu asks
+// for the voices when it first opens.
+TEST_F(MainWindowTest, TheVoiceMenuListsTheVoicesWhenItFirstOpens) {
+    auto catalog = std::make_shared<ScriptedCatalog>(std::vector<ScriptedCatalog::Voice>{{"id.a", "A"}});
+    _SetVoiceCatalogForTesting(catalog);
+    auto window = Window();
+    ASSERT_TRUE(VoiceButton(window)->DropDownMenu());
+    EXPECT_EQ(catalog->counted, 0);
+    EXPECT_EQ(VoiceEntries(window).size(), 1u);
+    EXPECT_GT(catalog->counted, 0);
+}
 
 TEST_F(MainWindowTest, AMissingStartUpVoiceIsReportedOnceAndTheWindowWorksOn) {
     _SetVoiceCatalogForTesting(std::make_shared<ScriptedCatalog>(
@@ -266,4 +280,4 @@ TEST_F(MainWindowTest, FolderOpensTheSaveFolderEvenWhenItIsGone) {
 
 }  // namespace
 
-#include "MainWindow_test.moc"
+#include "mainwindow_test.moc"

@@ -1,11 +1,16 @@
 // The voice list, the voice selection, paths, text preparation and the runtime registration.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <cstdlib>
 #include <set>
 
+#include "EngineLibraries.h"
+#include "Engines.h"
 #include "Speech.h"
 #include "SpeechText.h"
+#include "Voices.h"
 
 namespace {
 
@@ -40,6 +45,86 @@ TEST(Voices, StartupAliasAndInitialVoiceAreFliteRms) {
     EXPECT_EQ(synthesizer.voice(), "espeak-ng/gmw/en-US");
     EXPECT_TRUE(synthesizer.setVoice("com.apple.speech.synthesis.voice.Alex"));
     EXPECT_EQ(synthesizer.voice(), "flite/rms");
+}
+
+// A start selects the start-up voice: that must load no engine, sound output or voice library.
+// Run in a fresh process, where no other test has loaded one.
+TEST(VoicesDeathTest, TheStartupVoiceIsSelectedWithoutLoadingAnEngine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            NSSpeechSynthesizerMBS synthesizer;
+            synthesizer.Constructor();
+            const bool selected = synthesizer.setVoice("com.apple.speech.synthesis.voice.Alex");
+            bool loaded = false;
+            for (const char* soname : {"libespeak-ng.so.1", "libflite.so.1", "libflite_cmu_us_rms.so.1",
+                                       "libpcaudio.so.0", "libasound.so.2", "libpulse.so.0"}) {
+                if (dlopen(soname, RTLD_NOW | RTLD_NOLOAD)) {
+                    std::fprintf(stderr, "loaded: %s\n", soname);
+                    loaded = true;
+                }
+            }
+            std::exit(selected && synthesizer.voice() == "flite/rms" && !loaded ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// The list states each voice's rate before its engine is loaded; it must be the engine's own.
+TEST(Voices, ListedRatesAreTheEnginesOwn) {
+    decltype(&flite_get_param_int) fliteRate = nullptr;
+    ASSERT_TRUE(SharedLibrary("libflite.so.1").Bind(fliteRate, "flite_get_param_int").Bound());
+    ASSERT_NE(Espeak(), nullptr);
+    const int espeakRate = Espeak()->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    for (const InstalledVoice& voice : InstalledVoices()) {
+        if (voice.engine == InstalledVoice::Engine::Espeak) {
+            EXPECT_EQ(voice.sampleRate, espeakRate) << voice.identifier;
+            continue;
+        }
+        cst_voice* loaded = FliteVoice(voice.fliteLibrary.c_str(), voice.fliteRegistration.c_str());
+        ASSERT_NE(loaded, nullptr) << voice.identifier;
+        EXPECT_EQ(voice.sampleRate, fliteRate(loaded->features, "sample_rate", 0)) << voice.identifier;
+    }
+}
+
+TEST(EngineLibraries, AMissingLibraryOrFunctionIsToldWithItsName) {
+    struct Case {
+        const char* soname;
+        const char* function;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"libquoravellian-missing.so.1", "anything", "libquoravellian-missing.so.1: cannot open shared object file"},
+        {"libflite.so.1", "no_such_function", "libflite.so.1: it has no function no_such_function"},
+    };
+    for (const Case& c : cases) {
+        void (*function)() = nullptr;
+        testing::internal::CaptureStderr();
+        SharedLibrary library(c.soname);
+        EXPECT_FALSE(library.Bind(function, c.function).Bound()) << c.soname;
+        EXPECT_EQ(function, nullptr) << c.soname;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(c.told), std::string::npos) << c.soname;
+    }
+}
+
+class CountingSink : public SampleSink {
+public:
+    bool Accept(const std::int16_t*, std::size_t count) override {
+        samples += count;
+        return true;
+    }
+    std::size_t samples = 0;
+};
+
+TEST(EngineLibraries, AVoiceWhoseLibraryIsMissingSpeaksNothingAndSaysWhy) {
+    InstalledVoice missing = *FindInstalledVoice("flite/rms");
+    missing.fliteLibrary = "libflite_cmu_us_missing.so.1";
+    CountingSink sink;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Synthesize(missing, "Hello there.", sink));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("libflite_cmu_us_missing.so.1"), std::string::npos);
+    EXPECT_EQ(sink.samples, 0u);
+    EXPECT_TRUE(Synthesize(*FindInstalledVoice("flite/rms"), "Hello there.", sink));
+    EXPECT_GT(sink.samples, 0u);
 }
 
 class FakeCatalog : public VoiceCatalog {

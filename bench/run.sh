@@ -210,6 +210,7 @@ echo "== a 1 MB paste into the text area, spell checking off and on (Google Benc
 paste_ms() { awk -F, -v arg="spell_checking:$1" 'index($1, arg) { print $3 }' "$work/paste.csv"; }
 paste_off=$(paste_ms 0)
 paste_on=$(paste_ms 1)
+[ -n "$paste_off" ] && [ -n "$paste_on" ] || fail "paste_bench measured no paste (a benchmark was skipped)"
 
 echo "== speech library (Google Benchmark)"
 QUORAVELLIAN_BENCH_QUICK=$quick QUORAVELLIAN_BENCH_RESULTS=$work/speech \

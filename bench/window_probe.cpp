@@ -229,10 +229,15 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::seconds(1));  // start-up work settles
             XSync(display, True);
             const Window window = ShownWindow(display, title);
+            if (!window) {
+                End(child);
+                std::fprintf(stderr, "window_probe: no window \"%s\" shown\n", title.c_str());
+                return 1;
+            }
             const auto clickedAt = Clock::now();
             Click(display, window, x, y);
             Clock::time_point openedAt;
-            if (!window || !AwaitOtherMapped(display, window, openedAt)) {
+            if (!AwaitOtherMapped(display, window, openedAt)) {
                 End(child);
                 std::fprintf(stderr, "window_probe: no menu opened within the bound\n");
                 return 1;

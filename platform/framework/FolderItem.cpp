@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -220,10 +221,11 @@ bool TextOutputStream::Close() {
         file_.setPermissions(file_.permissions() | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         // commit() does not see a write that fails only when the buffer is flushed (a full disk),
         // and would put the short file in place.
-        if (file_.flush()) {
-            ::fsync(file_.handle());
-        } else {
+        if (!file_.flush()) {
             errorText_ = file_.errorString().toStdString();
+            file_.cancelWriting();
+        } else if (::fsync(file_.handle()) != 0) {
+            errorText_ = std::strerror(errno);
             file_.cancelWriting();
         }
         committed_ = file_.commit();

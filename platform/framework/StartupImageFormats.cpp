@@ -9,14 +9,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "PrivateFolder.h"
+
 namespace {
 
 constexpr const char* kTiffPlugin = "imageformats/libqtiff.so";
 
 // The user's runtime folder is in memory on a desktop (tmpfs), where a folder costs least.
 QString NewFolderTemplate() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return QDir(runtime.isEmpty() ? QDir::tempPath() : runtime).filePath(QStringLiteral("quoravellian-XXXXXX"));
+    const std::string runtime = _PrivateRuntimeFolder();
+    const QString folder = runtime.empty() ? QDir::tempPath() : QFile::decodeName(runtime.c_str());
+    return QDir(folder).filePath(QStringLiteral("quoravellian-XXXXXX"));
 }
 
 QString InstalledTiffPlugin() {

@@ -3,9 +3,7 @@
 #include <string>
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
-#include <QImage>
 #include <QMenu>
 #include <QPixmap>
 #include <QStyle>
@@ -25,9 +23,9 @@ constexpr const char* kAppIconFile = "AppIcon.png";
 QIcon AppIcon() {
     const FolderItemRef resources = _GetApplicationBundleResources();
     const FolderItemRef file = resources ? resources->Child(kAppIconFile) : nullptr;
-    const QImage image = file ? QImage(QFile::decodeName(file->NativePath().c_str())) : QImage();
-    if (image.isNull()) return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
-    return QIcon(QPixmap::fromImage(image));
+    const auto picture = file ? file->OpenAsPicture() : nullptr;
+    if (!picture) return QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+    return QIcon(QPixmap::fromImage(picture->Image()));
 }
 
 void ShowTrayIcon(const std::string& activationItemName) {

@@ -42,7 +42,7 @@ bool SynthesizeEspeak(const InstalledVoice& voice, std::string_view text, Sample
     static const InstalledVoice* selected = nullptr;
     if (selected != &voice) {
         selected = nullptr;
-        if (espeak->SetVoiceByName(voice.espeakName.c_str()) != EE_OK) return true;
+        if (espeak->SetVoiceByName(voice.espeakName.c_str()) != EE_OK) return false;
         selected = &voice;
     }
     Delivery delivery{sink};

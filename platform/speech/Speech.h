@@ -54,8 +54,9 @@ public:
     bool startSpeakingString(std::string_view text, const FolderItemRef& file);
     // Whether the last recording into a file was completed, asked once isSpeaking is false: clear
     // when its file is in place; else why not, as a system error code (no_space_on_device,
-    // permission_denied, ...; operation_canceled when it was stopped). operation_in_progress while
-    // it goes on; clear before any recording.
+    // permission_denied, not_supported when the voice's engine cannot be loaded, ...;
+    // operation_canceled when it was stopped). operation_in_progress while it goes on; clear
+    // before any recording.
     std::error_code recordingError() const;
     // True while this synthesizer speaks, aloud or into a file.
     bool isSpeaking() const;

@@ -31,11 +31,13 @@ bool SpeakPieces(SpeechJob& job, SampleSink& sink, std::size_t firstPieceBytes) 
     return !stop.stop_requested();
 }
 
+// A recording that neither the file nor a stop ended was ended by an engine that cannot be loaded.
 void Perform(SpeechJob& job) {
     if (job.stop.stop_requested() || !job.voice) return;
     if (job.file) {
         if (SpeakPieces(job, *job.file, kPieceBytes)) job.error = job.file->Commit();
         else if (job.file->Error()) job.error = job.file->Error();
+        else if (!job.stop.stop_requested()) job.error = std::make_error_code(std::errc::not_supported);
         return;
     }
     AudioOutput output(job.voice->sampleRate, job.stop.get_token());

@@ -59,10 +59,7 @@ expect_text() {
 }
 
 step "start and replace the text"
-cd "$HOME" || e2e_fail "no home folder"
-"$program" >"$E2E_ROOT/program.log" 2>&1 &
-E2E_PROGRAM=$!
-main=$(wait_window Quoravellian 30) || e2e_fail "no window titled Quoravellian"
+start_program
 focus "$main"
 click "$main" 170 $(( $(xwininfo -id "$main" | awk '/Height:/ { print $2 }') - 30 ))
 xdotool key ctrl+a

@@ -3,24 +3,17 @@
 # program's icon docks there; with the window closed its menu still opens the window, and quits.
 # Usage: tray.sh PROGRAM SCREENSHOT_FOLDER
 set -u
-[ $# -eq 2 ] || { echo "usage: $0 PROGRAM SCREENSHOT_FOLDER" >&2; exit 2; }
-program=$(realpath "$1")
-E2E_SHOTS=$(mkdir -p "$2" && realpath "$2")
-shots=$E2E_SHOTS
 source "$(dirname "$(realpath "$0")")/lib.sh"
-
+e2e_begin "$@"
 tray_teardown() {
   [ -n "${tray_pid:-}" ] && kill "$tray_pid" 2>/dev/null && wait "$tray_pid" 2>/dev/null
   e2e_teardown
 }
 trap tray_teardown EXIT
-trap 'exit 1' INT TERM HUP
-e2e_setup
 # Qt docks into the X tray unless a desktop bus offers another kind of tray.
 unset DBUS_SESSION_BUS_ADDRESS
 
 alive() { kill -0 "$E2E_PROGRAM" 2>/dev/null; }
-ended() { ! alive; }
 width_of() { xwininfo -id "$1" | awk '/Width:/ { print $2 }'; }
 wider_than() { [ "$(width_of "$panel")" -gt "$1" ]; }
 not_wider_than() { ! wider_than "$1"; }
@@ -61,10 +54,7 @@ panel=$(panel_shown | head -n 1)
 empty_width=$(width_of "$panel")
 
 step "start: the main window appears and the icon docks in the tray"
-cd "$HOME" || e2e_fail "no home folder"
-"$program" >"$E2E_ROOT/program.log" 2>&1 &
-E2E_PROGRAM=$!
-main=$(wait_window Quoravellian 30) || e2e_fail "no window titled Quoravellian"
+start_program
 wait_for 20 wider_than "$empty_width" || e2e_fail "no icon docked: the panel stays $empty_width pixels wide"
 screenshot "$panel" "$shots/tray-icon.png"
 
@@ -94,11 +84,7 @@ step "Quit in the tray menu ends the program with status 0"
 menu=$(open_tray_menu) || e2e_fail "a right click on the icon opens no menu"
 # Quit is the menu's last entry.
 xdotool key Up Return
-wait_for 15 ended || e2e_fail "the program is still running"
-wait "$E2E_PROGRAM"
-status=$?
-E2E_PROGRAM=
-[ "$status" -eq 0 ] || e2e_fail "the program exited with $status"
+exits_with_0
 wait_for 10 not_wider_than "$empty_width" || e2e_fail "the icon stays in the tray"
 
 echo "PASS: tray"

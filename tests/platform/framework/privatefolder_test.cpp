@@ -29,8 +29,10 @@ struct FolderCase {
 
 void MakeFolder(const fs::path& path, mode_t mode, uid_t owner = ::geteuid()) {
     fs::create_directory(path);
-    ::chmod(path.c_str(), mode);
-    if (owner != ::geteuid()) ::chown(path.c_str(), owner, owner);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    if (owner != ::geteuid()) {
+        ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+    }
 }
 
 // What stands at the path decides whether it may hold what other users must not reach.

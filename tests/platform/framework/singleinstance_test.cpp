@@ -278,8 +278,10 @@ TEST(SingleInstance, AStartHandsOverOnlyToItsOwnUserInItsOwnFolder) {
             ListenAs(socket, kNobody);
         else
             ASSERT_EQ(::listen(socket, 4), 0);
-        ::chmod(runtime.c_str(), c.folderMode);
-        if (c.folderOfAnotherUser) ::chown(runtime.c_str(), kNobody, kNobody);
+        ASSERT_EQ(::chmod(runtime.c_str(), c.folderMode), 0);
+        if (c.folderOfAnotherUser) {
+            ASSERT_EQ(::chown(runtime.c_str(), kNobody, kNobody), 0);
+        }
 
         const Started second = StartSecond(runtime, temporaryFolder.path().toStdString());
         EXPECT_EQ(Received(socket), "");

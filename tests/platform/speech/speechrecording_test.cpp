@@ -11,6 +11,7 @@
 
 #include "Speech.h"
 #include "SpeechTestSupport.h"
+#include "SpeechWorker.h"
 
 namespace fs = std::filesystem;
 
@@ -129,6 +130,40 @@ TEST_F(RecordingTest, FileThatCannotBeCreatedEndsAtOnceAndTellsWhy) {
         EXPECT_EQ(synthesizer_.recordingError(), reason);
     }
     EXPECT_EQ(FolderListing(Folder()), "");
+}
+
+// An engine that cannot be loaded ends a recording: a failure to tell, not a stop.
+TEST_F(RecordingTest, RecordingWhoseVoiceCannotBeUsedTellsWhy) {
+    struct Case {
+        const char* name;
+        const char* voice;
+        void (*spoil)(InstalledVoice&);
+    };
+    const Case cases[] = {
+        {"flite voice library missing", "flite/rms",
+         [](InstalledVoice& voice) { voice.fliteLibrary = "libflite_cmu_us_missing.so.1"; }},
+        {"espeak-ng voice unknown to the engine", "espeak-ng/gmw/en-US",
+         [](InstalledVoice& voice) { voice.espeakName = "no/such-voice"; }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const InstalledVoice* listed = FindInstalledVoice(each.voice);
+        ASSERT_NE(listed, nullptr);
+        InstalledVoice spoilt = *listed;
+        each.spoil(spoilt);
+        auto job = std::make_shared<SpeechJob>();
+        job->voice = &spoilt;
+        job->text = "Hello.";
+        std::error_code error;
+        job->file = AiffWriter::Create(Folder() / "Hello.aif", spoilt.sampleRate, error);
+        ASSERT_TRUE(job->file) << error.message();
+        testing::internal::CaptureStderr();
+        SubmitSpeechJob(job);
+        while (!job->finished) DelayMBS(0.01);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(job->error, std::errc::not_supported);
+        EXPECT_EQ(FolderListing(Folder()), "");
+    }
 }
 
 // A writer holds a lock on its temporary file while it lives; one killed midway leaves the file

@@ -76,7 +76,8 @@ pids+=($!)
 wait_for 20 grep -q . "$root_dir/bus" || fail "the session bus did not start"
 export DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$root_dir/bus")
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root_dir/display" >"$root_dir/xvfb.log" 2>&1 &
+# -noreset: a reset when the last client leaves drops clients that connected meanwhile.
+Xvfb -noreset -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root_dir/display" >"$root_dir/xvfb.log" 2>&1 &
 pids+=($!)
 wait_for 20 grep -q '[0-9]' "$root_dir/display" || fail "the X server did not start"
 export DISPLAY=":$(tr -dc 0-9 <"$root_dir/display")"

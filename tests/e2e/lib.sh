@@ -51,8 +51,10 @@ e2e_setup() {
   export QT_QPA_PLATFORM=xcb
 
   # The server picks a free display itself and reports its number, so that runs beside other
-  # X servers on the same machine never race for one.
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$E2E_ROOT/display" \
+  # X servers on the same machine never race for one. -noreset: by default the server resets when
+  # its last client leaves (the xdpyinfo probe below, an xdotool call between two starts), and a
+  # reset drops every client that connected meanwhile, so the program's own connection could fail.
+  Xvfb -noreset -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$E2E_ROOT/display" \
     >"$E2E_ROOT/xvfb.log" 2>&1 &
   E2E_XVFB=$!
   wait_for 20 grep -q '[0-9]' "$E2E_ROOT/display" || e2e_fail "the X server did not start"

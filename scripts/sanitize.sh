@@ -11,4 +11,4 @@ cmake --build "$build" -j"$(nproc)"
 export ASAN_OPTIONS=detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:detect_leaks=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" -LE e2e --output-on-failure -j"$(nproc)"
+ctest --test-dir "$build" -LE e2e --no-tests=error --output-on-failure -j"$(nproc)"

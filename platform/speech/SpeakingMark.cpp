@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,25 @@ SpeakingMark::~SpeakingMark() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+namespace {
+
+// Whether a process still holds the mark; one whose process has ended is removed. Only a regular
+// file is a mark, and it is opened without blocking, since a FIFO would wait for a writer for good.
+bool MarkIsHeld(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool held = false;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) ::unlink(path.c_str());  // its process has ended
+        else held = errno == EWOULDBLOCK;
+    }
+    ::close(fd);
+    return held;
+}
+
+}  // namespace
+
 bool AnySpeakingMark() {
     const std::string folder = MarkFolder();
     if (folder.empty()) return false;
@@ -52,12 +72,7 @@ bool AnySpeakingMark() {
     bool speaking = false;
     while (const dirent* entry = ::readdir(directory)) {
         if (std::strncmp(entry->d_name, kMarkPrefix, std::strlen(kMarkPrefix)) != 0) continue;
-        const std::string path = folder + "/" + entry->d_name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) continue;
-        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) ::unlink(path.c_str());  // its process has ended
-        else if (errno == EWOULDBLOCK) speaking = true;
-        ::close(fd);
+        if (MarkIsHeld(folder + "/" + entry->d_name)) speaking = true;
     }
     ::closedir(directory);
     return speaking;

@@ -8,10 +8,13 @@
 #include <fstream>
 #include <functional>
 #include <vector>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <cstdlib>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,6 +181,45 @@ TEST(AnyApplicationSpeaking, SeesAnotherProcessAndForgetsItWhenItEnds) {
         End(child, c.crash ? SIGKILL : 0);
         EXPECT_FALSE(NSSpeechSynthesizerMBS::isAnyApplicationSpeaking()) << c.text;
         EXPECT_EQ(FolderListing(MarkFolder()), "") << c.text;
+    }
+}
+
+// Only regular files are marks: anything else in the marks' folder is passed over and left where
+// it is. A FIFO opened for reading waits for a writer for good, so each look runs in a child
+// process that an alarm ends.
+TEST(AnyApplicationSpeaking, PassesOverEntriesThatAreNotFiles) {
+    struct Case {
+        const char* name;
+        std::function<int(const fs::path& entry, const fs::path& elsewhere)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& entry, const fs::path&) { return ::mkfifo(entry.c_str(), 0600); }},
+        {"link to a FIFO",
+         [](const fs::path& entry, const fs::path& elsewhere) {
+             return ::mkfifo(elsewhere.c_str(), 0600) == 0 ? ::symlink(elsewhere.c_str(), entry.c_str()) : -1;
+         }},
+        {"folder", [](const fs::path& entry, const fs::path&) { return ::mkdir(entry.c_str(), 0700); }},
+    };
+    ::mkdir(MarkFolder().c_str(), 0700);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir elsewhere;
+        const fs::path entry = MarkFolder() / "speaking-odd";
+        ASSERT_EQ(c.make(entry, fs::path(elsewhere.path().toStdString()) / "fifo"), 0) << std::strerror(errno);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(5);
+            ::_exit(NSSpeechSynthesizerMBS::isAnyApplicationSpeaking() ? 1 : 0);
+        }
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status))
+            ADD_FAILURE() << "the look did not end";
+        else
+            EXPECT_EQ(WEXITSTATUS(status), 0) << "taken for a speaking program";
+        std::error_code error;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(entry, error)));
+        fs::remove(entry, error);
     }
 }
 

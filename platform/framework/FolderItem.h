@@ -42,7 +42,8 @@ public:
     std::shared_ptr<TextInputStream> OpenAsTextFile() const;
     // A stream that replaces the file's content, or nil when it cannot be created. The new content
     // goes to a temporary file beside it and replaces the old file only when the stream is closed,
-    // so a failed or interrupted write leaves the old file whole.
+    // so a failed or interrupted write leaves the old file whole. A file of this user's own (not a
+    // link) is first made readable and writable by its owner.
     std::shared_ptr<TextOutputStream> CreateTextFile() const;
     // Why the last CreateTextFile of this item gave nil, in plain words ("" when it did not).
     const std::string& LastErrorText() const { return lastErrorText_; }

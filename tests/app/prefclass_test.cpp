@@ -274,24 +274,32 @@ TEST(PrefClass, AFolderWhereTheFileShouldBeIsToldAndWritesNothing) {
 }
 
 // The file's permissions as an ordinary user meets them (root reads and writes any file, so as
-// root the save runs in a child process under an unprivileged user). QSaveFile gives the new file
-// the old one's permissions; a file its owner cannot read would never be read back. One its owner
-// may not write is not replaced, and the user is told why.
+// root the save runs in a child process under an unprivileged user). A file of the user's own is
+// made readable and writable by its owner, its other bits kept, so the next start reads the folder
+// back. A link is not followed: the save through it is refused and told, and the file it points to
+// stays as it was.
 TEST(PrefClass, ASaveLeavesAFileItsOwnerCanReadOrTellsWhyNot) {
+    using enum fs::perms;
     struct Case {
         const char* name;
         fs::perms mode;
+        bool link;            // the settings file is a link to a file of that mode
+        fs::perms modeAfter;  // of the settings file, or of the file the link points to
         bool written;
     };
     const Case cases[] = {
-        {"write-only", fs::perms::owner_write, true},
-        {"no permission at all", fs::perms::none, false},
+        {"write-only", owner_write, false, owner_read | owner_write, true},
+        {"no permission at all", none, false, owner_read | owner_write, true},
+        {"readable by group and others only", group_read | others_read, false,
+         owner_read | owner_write | group_read | others_read, true},
+        {"link to a file without permission", none, true, none, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir config;
         const std::string configPath = config.path().toStdString();
         const fs::path file = fs::path(configPath) / "Ostrel Utilities" / "Quoravellian" / "Quoravellian.txt";
+        const fs::path target = file.parent_path() / "Elsewhere.txt";
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(configPath.c_str(), kNobody, kNobody), 0);
         }
@@ -299,21 +307,26 @@ TEST(PrefClass, ASaveLeavesAFileItsOwnerCanReadOrTellsWhyNot) {
             if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) return "no user";
             ::setenv("XDG_CONFIG_HOME", configPath.c_str(), 1);
             auto store = NewStore();
-            fs::permissions(file, c.mode);
+            if (c.link) {
+                fs::rename(file, target);
+                fs::create_symlink(target, file);
+            }
+            fs::permissions(c.link ? target : file, c.mode);
             store->mSaveFolder = PathToFolderItemMBS("/tmp");
             const auto write = store->WriteData();
-            return (write.written ? "written|" : "not written|") + write.reason;
+            return (write.written ? "written|" : "not written|") + write.reason + "|" + PathOf(NewStore()->mSaveFolder);
         });
         ASSERT_TRUE(outcome);
-        const auto permissions = fs::status(file).permissions();
+        const fs::path written = c.link ? target : file;
+        EXPECT_EQ(fs::status(written).permissions(), c.modeAfter);
         if (c.written) {
-            EXPECT_EQ(*outcome, "written|");
-            EXPECT_EQ(permissions & fs::perms::owner_all, fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(*outcome, "written||/tmp");
             EXPECT_EQ(ReadAll(file), "/tmp\n");
         } else {
-            EXPECT_TRUE(outcome->starts_with("not written|") && outcome->size() > 12) << *outcome;
-            fs::permissions(file, fs::perms::owner_read);
-            EXPECT_EQ(ReadAll(file), Desktop().string() + "\n");
+            EXPECT_TRUE(outcome->starts_with("not written|") && !outcome->starts_with("not written||")) << *outcome;
+            EXPECT_TRUE(fs::is_symlink(file));
+            fs::permissions(written, owner_read);
+            EXPECT_EQ(ReadAll(written), Desktop().string() + "\n");
         }
     }
 }
@@ -326,11 +339,14 @@ TEST(PrefClass, WritesThatTheDiskRefusesAreToldAndKeepTheOldFile) {
         const char* mountOptions;
         bool fill;
         bool readOnly;
+        bool withoutPermission;  // a file that its owner must first be allowed to write
         const char* reason;
     };
     const Case cases[] = {
-        {"full disk", "size=16k", true, false, "No space left on device"},
-        {"read-only file system", "size=16k", false, true, "is not writable"},
+        {"full disk", "size=16k", true, false, false, "No space left on device"},
+        {"read-only file system", "size=16k", false, true, false, "is not writable"},
+        {"read-only file system, file without permission", "size=16k", false, true, true,
+         "could not be given permission to read and write it: Read-only file system"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,6 +362,7 @@ TEST(PrefClass, WritesThatTheDiskRefusesAreToldAndKeepTheOldFile) {
                 const std::string block(4096, 'f');
                 for (int i = 0; i < 64 && filler; ++i) filler.write(block.data(), block.size()).flush();
             }
+            if (c.withoutPermission) fs::permissions(SettingsFile(), fs::perms::none);
             if (c.readOnly && ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
                 return "no mount";
             auto store = NewStore();

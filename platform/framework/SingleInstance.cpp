@@ -1,6 +1,9 @@
 // One running program per user. The first start listens on a Unix socket in the user's private
-// runtime folder; a later start hands it the Open command there and ends. Both ends make sure that
-// the other is a process of the same user, so no other user can stop a start or receive a request.
+// runtime folder; a later start hands it the Open command there and ends once the running program
+// answers that it has taken it. Without that answer within the wait (a program that is stopped or
+// hangs) the start goes on as a program of its own, so every start ends with a window. Both ends
+// make sure that the other is a process of the same user, so no other user can stop a start or
+// receive a request.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -29,6 +32,7 @@ constexpr const char* kSocketName = "/quoravellian.sock";
 constexpr std::string_view kOpenRequest = "open\n";
 constexpr std::size_t kLongestRequest = 64;
 constexpr auto kLongestWait = std::chrono::seconds(1);
+constexpr std::string_view kTakenReply = "taken\n";
 
 class FileDescriptor {
 public:
@@ -70,12 +74,15 @@ bool SocketAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-// A socket whose connect and send give up after the longest wait: a running program that hangs
-// must not hang the start.
+// A socket whose connect, send and receive give up after the longest wait: a running program that
+// hangs must not hang the start.
 FileDescriptor NewSocket(int flags) {
     FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0));
     const timeval wait{kLongestWait.count(), 0};
-    if (fd.get() >= 0) ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    if (fd.get() >= 0) {
+        ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
     return fd;
 }
 
@@ -85,7 +92,15 @@ bool PeerIsThisUser(int fd) {
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
 }
 
-enum class Contact { HandedOver, NoneRunning, LeftBehind, Unusable };
+enum class Contact { HandedOver, NoneRunning, LeftBehind, Unanswered, Unusable };
+
+// Whether the running program answers, within the wait, that it has taken the request. A request
+// sent is not yet taken: it may sit unread in the socket's queue of a stopped program.
+bool RequestTaken(int fd) {
+    char reply[kTakenReply.size()];
+    const auto got = ::recv(fd, reply, sizeof reply, MSG_WAITALL);
+    return got == static_cast<ssize_t>(sizeof reply) && std::string_view(reply, sizeof reply) == kTakenReply;
+}
 
 Contact TellRunningInstance(const std::string& path) {
     sockaddr_un address;
@@ -97,7 +112,8 @@ Contact TellRunningInstance(const std::string& path) {
     }
     if (!PeerIsThisUser(fd.get())) return Contact::Unusable;
     const auto sent = ::send(fd.get(), kOpenRequest.data(), kOpenRequest.size(), MSG_NOSIGNAL);
-    return sent == static_cast<ssize_t>(kOpenRequest.size()) ? Contact::HandedOver : Contact::Unusable;
+    if (sent != static_cast<ssize_t>(kOpenRequest.size())) return Contact::Unusable;
+    return RequestTaken(fd.get()) ? Contact::HandedOver : Contact::Unanswered;
 }
 
 // Reads what has come in, counting whole "open" lines into `requests`; false when the connection
@@ -115,14 +131,22 @@ bool ReadRequests(int fd, std::string& pending, int& requests) {
     }
 }
 
-// The connection is closed before the command runs, and not touched afterwards: the command may
-// run a nested event loop.
+// Each request taken is answered at once; a start that has given up waiting has closed its end,
+// and the answer is lost without harm.
+void AnswerTaken(int fd, int requests) {
+    for (; requests > 0; --requests) ::send(fd, kTakenReply.data(), kTakenReply.size(), MSG_NOSIGNAL);
+}
+
+// The connection is answered and, when over, closed before the command runs, and not touched
+// afterwards: the command may run a nested event loop.
 void ServeConnection(int fd, const std::string& commandItemName, QObject* owner) {
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, owner);
     auto pending = std::make_shared<std::string>();
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pending, commandItemName] {
         int requests = 0;
-        if (!ReadRequests(static_cast<int>(notifier->socket()), *pending, requests)) {
+        const bool goesOn = ReadRequests(static_cast<int>(notifier->socket()), *pending, requests);
+        AnswerTaken(static_cast<int>(notifier->socket()), requests);
+        if (!goesOn) {
             notifier->setEnabled(false);
             ::close(static_cast<int>(notifier->socket()));
             notifier->deleteLater();
@@ -181,6 +205,7 @@ bool _HandOverToRunningInstance(std::string_view commandItemName) {
         break;
     case Contact::NoneRunning:
         break;
+    case Contact::Unanswered:  // the running program keeps its socket, and may still serve the request
     case Contact::Unusable:
         return false;  // start without listening: the socket is not ours to take over
     }

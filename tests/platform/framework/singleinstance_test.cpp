@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QCoreApplication>
@@ -124,17 +126,23 @@ TEST(SingleInstance, TheFirstInstanceTakesOverAStaleSocketAndServesOpenRequests)
 }
 
 // A connection through a second name of the running instance's socket, which another user can
-// reach, from a child process of the given user: whether it was served, and the child's status.
-int HandOverFromChild(const std::string& door, uid_t user) {
+// reach, from a child process of the given user: the child's status, 0 when the instance answered
+// with `reply` and closed the connection.
+int HandOverFromChild(const std::string& door, uid_t user, std::string_view reply) {
     const pid_t child = ::fork();
     if (child == 0) {
         if (user != ::geteuid() && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(3);
         const int fd = ConnectedSocket(door);
         if (fd < 0 || ::write(fd, "open\n", 5) != 5) ::_exit(4);
         ::shutdown(fd, SHUT_WR);
-        pollfd closed{fd, POLLIN, 0};
-        char byte;
-        ::_exit(::poll(&closed, 1, 10000) == 1 && ::read(fd, &byte, 1) <= 0 ? 0 : 5);
+        std::string answered;
+        char buffer[64];
+        for (pollfd closed{fd, POLLIN, 0}; ::poll(&closed, 1, 10000) == 1;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got <= 0) ::_exit(answered == reply ? 0 : 5);
+            answered.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::_exit(6);
     }
     int status = -1;
     HandleEventsUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; });
@@ -152,10 +160,10 @@ TEST(SingleInstance, TheRunningInstanceServesOnlyItsOwnUser) {
     ASSERT_EQ(::link(path.c_str(), door.c_str()), 0) << std::strerror(errno);
     ASSERT_EQ(::chmod(door.c_str(), 0777), 0);
 
-    EXPECT_EQ(HandOverFromChild(door, kNobody), 0);
+    EXPECT_EQ(HandOverFromChild(door, kNobody, ""), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(app->opened, 0) << "a request of another user was served";
-    EXPECT_EQ(HandOverFromChild(door, ::geteuid()), 0);
+    EXPECT_EQ(HandOverFromChild(door, ::geteuid(), "taken\n"), 0);
     EXPECT_TRUE(HandleEventsUntil([&] { return app->opened == 1; }));
     _RuntimeRegisterAppObject(nullptr);
 }
@@ -228,17 +236,60 @@ TEST(SingleInstance, StartsAtOnceGiveOneRunningProgram) {
     EXPECT_TRUE(outputs.contains("opened 2")) << outputs.toStdString();
 }
 
-TEST(SingleInstance, ASecondStartHandsOverAndExitsAtOnce) {
-    QTemporaryDir runtimeFolder;
-    const int running = BoundSocket(SocketPathIn(runtimeFolder.path().toStdString()));
-    ASSERT_EQ(::listen(running, 4), 0);
+// A running program in a child process: it takes each "open" request on the listening socket and,
+// when it answers, says that it has taken it; one that does not answer keeps the connection open.
+pid_t RunningProgram(int listening, bool answers) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    for (;;) {
+        pollfd waiting{listening, POLLIN, 0};
+        ::poll(&waiting, 1, -1);
+        const int connection = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        char request[5];
+        if (connection < 0 || ::recv(connection, request, sizeof request, MSG_WAITALL) != sizeof request ||
+            std::memcmp(request, "open\n", sizeof request) != 0 || !answers)
+            continue;
+        ::send(connection, "taken\n", 6, MSG_NOSIGNAL);
+        ::close(connection);
+    }
+}
 
-    const Started second = StartSecond(runtimeFolder.path().toStdString());
-    EXPECT_EQ(Received(running), "open\n");
-    EXPECT_EQ(second.exitCode, 0);
-    EXPECT_FALSE(second.output.contains("startup ran")) << second.output.toStdString();
-    EXPECT_FALSE(second.output.contains("initialization returned")) << second.output.toStdString();
-    ::close(running);
+// A second start hands over and ends only when the running program answers that it has taken the
+// request. A program that is stopped, or takes the request without answering, would leave the
+// user with no window: the start goes on as a program of its own and leaves the socket alone.
+TEST(SingleInstance, ASecondStartHandsOverOnlyWhenTheRunningProgramAnswers) {
+    struct Case {
+        const char* name;
+        bool answers;
+        bool stopped;
+        bool handedOver;
+    };
+    const Case cases[] = {
+        {"answers", true, false, true},
+        {"takes the request and never answers", false, false, false},
+        {"stopped", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir runtimeFolder;
+        const std::string path = SocketPathIn(runtimeFolder.path().toStdString());
+        const int listening = BoundSocket(path);
+        ASSERT_EQ(::listen(listening, 4), 0);
+        const pid_t running = RunningProgram(listening, c.answers);
+        if (c.stopped) ::kill(running, SIGSTOP);
+        struct stat before {};
+        ::stat(path.c_str(), &before);
+
+        const Started second = StartSecond(runtimeFolder.path().toStdString());
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_EQ(second.output.contains("startup ran"), !c.handedOver) << second.output.toStdString();
+        struct stat after {};
+        EXPECT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the socket was taken over";
+        ::kill(running, SIGKILL);
+        ::waitpid(running, nullptr, 0);
+        ::close(listening);
+    }
 }
 
 // Listens on the socket as the given user: the peer credentials a caller sees are those of the

@@ -12,7 +12,7 @@ DelegateRef Application::_MenuHandler(std::string_view itemName) const {
     return found == menuHandlers_.end() ? nullptr : found->second;
 }
 
-FolderItemRef Application::ExecutableFile() const {
+FolderItemRef Application::ExecutableFile() {
     if (!QCoreApplication::instance()) return nullptr;
     const QString path = QCoreApplication::applicationFilePath();
     if (path.isEmpty()) return nullptr;

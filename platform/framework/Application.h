@@ -26,8 +26,9 @@ public:
     // The handler registered under the item's name, or nil.
     DelegateRef _MenuHandler(std::string_view itemName) const;
 
-    // The running executable.
-    FolderItemRef ExecutableFile() const;
+    // The running executable; known before any application object is registered. Nil before
+    // the framework has started.
+    static FolderItemRef ExecutableFile();
 
     // Events, raised by the framework. Open: once, after start-up and before any user input.
     // EnableMenuItems: before a menu opens and before a menu shortcut is dispatched.

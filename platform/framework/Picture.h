@@ -22,7 +22,7 @@ private:
 using PictureRef = std::shared_ptr<Picture>;
 
 // The bundle's Resources folder: the application's executable file's parent's parent, then
-// "Resources". Not tested for existence; nil when there is no application object or executable.
+// "Resources". Not tested for existence; nil before the framework has started.
 FolderItemRef _GetApplicationBundleResources();
 // Narrow test seam: while set, _GetApplicationBundleResources returns this folder; nil restores
 // the executable-based folder.

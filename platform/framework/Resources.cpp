@@ -13,8 +13,9 @@ void _SetBundleResourcesForTesting(FolderItemRef folder) { ResourcesForTesting()
 
 FolderItemRef _GetApplicationBundleResources() {
     if (ResourcesForTesting()) return ResourcesForTesting();
-    auto application = _GetAppObject();
-    auto executable = application ? application->ExecutableFile() : nullptr;
+    // From the running program, not the application object: start-up builds the menu bar, whose
+    // texts are looked up in Resources/translations, before it registers that object.
+    auto executable = Application::ExecutableFile();
     auto binFolder = executable ? executable->Parent() : nullptr;
     auto bundle = binFolder ? binFolder->Parent() : nullptr;
     return bundle ? bundle->Child("Resources") : nullptr;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QCoreApplication>
+
 #include "Pictures.h"
 
 namespace fs = std::filesystem;
@@ -76,8 +78,12 @@ TEST_F(BundlePictures, EachPictureStandsOnItsOwn) {
     EXPECT_EQ(about->Width(), 256);
 }
 
-TEST(BundlePicturesWithoutResources, NoResourcesFolderGivesNil) {
-    // No application object: the framework cannot tell where the bundle is.
+TEST(BundlePicturesWithoutApplicationObject, AreLookedForBesideTheProgramsFolder) {
+    // Found from the running program itself: start-up needs the folder before it registers the
+    // application object.
     _SetBundleResourcesForTesting(nullptr);
-    EXPECT_EQ(_GetApplicationBundleResources(), nullptr);
+    ASSERT_EQ(_GetAppObject(), nullptr);
+    const fs::path executable = QCoreApplication::applicationFilePath().toStdString();
+    EXPECT_EQ(Need(_GetApplicationBundleResources()).NativePath(),
+              executable.parent_path().parent_path() / "Resources");
 }

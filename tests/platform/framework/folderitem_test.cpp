@@ -232,13 +232,14 @@ TEST(SpecialFolder, DesktopAndPreferencesFollowTheXdgFolders) {
     EXPECT_EQ(Need(SpecialFolder::Preferences()).NativePath(), config ? fs::path(config) : home / ".config");
 }
 
+// With or without an application object: start-up looks texts up before it registers one.
 TEST(BundleResources, AreBesideTheExecutablesFolder) {
-    _RuntimeRegisterAppObject(nullptr);
-    EXPECT_EQ(_GetApplicationBundleResources(), nullptr);
-    _RuntimeRegisterAppObject(std::make_shared<Application>());
     const fs::path executable = QCoreApplication::applicationFilePath().toStdString();
-    EXPECT_EQ(Need(_GetApplicationBundleResources()).NativePath(),
-              executable.parent_path().parent_path() / "Resources");
+    const fs::path resources = executable.parent_path().parent_path() / "Resources";
+    _RuntimeRegisterAppObject(nullptr);
+    EXPECT_EQ(Need(_GetApplicationBundleResources()).NativePath(), resources);
+    _RuntimeRegisterAppObject(std::make_shared<Application>());
+    EXPECT_EQ(Need(_GetApplicationBundleResources()).NativePath(), resources);
     _RuntimeRegisterAppObject(nullptr);
 }
 

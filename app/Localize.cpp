@@ -32,3 +32,28 @@ LOCALIZED_TEXT(kSaveFolderS, "Save Folder: ")
 LOCALIZED_TEXT(kSelect, "Select")
 LOCALIZED_TEXT(kFolder, "Folder")
 LOCALIZED_TEXT(kVoice, "Voice")
+
+LOCALIZED_TEXT(kCouldNotSave, "Could not save '%2' in %1: %3.")
+LOCALIZED_TEXT(kAllNamesTaken, "Could not save '%2' in %1: '%3' and every numbered name up to '%4' are taken.")
+LOCALIZED_TEXT(kFolderRefused, "'%1' cannot be the save folder: %3. The save folder stays as it was.")
+LOCALIZED_TEXT(kNotKept, "The save folder '%1' could not be kept for the next start: the settings file could not "
+                         "be written. It stays the save folder until Quoravellian quits.")
+LOCALIZED_TEXT(kNotKeptWhy, "The save folder '%1' could not be kept for the next start: the settings file could "
+                            "not be written (%3). It stays the save folder until Quoravellian quits.")
+LOCALIZED_TEXT(kNotKeptInFile, "The save folder '%1' could not be kept for the next start: the settings file '%2' "
+                               "could not be written. It stays the save folder until Quoravellian quits.")
+LOCALIZED_TEXT(kNotKeptInFileWhy, "The save folder '%1' could not be kept for the next start: the settings file "
+                                  "'%2' could not be written (%3). It stays the save folder until Quoravellian quits.")
+
+LOCALIZED_TEXT(kReasonDiskFull, "the disk is full")
+LOCALIZED_TEXT(kReasonQuotaUsedUp, "the disk quota is used up")
+LOCALIZED_TEXT(kReasonPermissionDenied, "permission denied")
+LOCALIZED_TEXT(kReasonReadOnlyDisk, "the disk is read-only")
+LOCALIZED_TEXT(kReasonNameTooLong, "the file name or folder path is too long")
+LOCALIZED_TEXT(kReasonFolderMissing, "the folder is missing")
+LOCALIZED_TEXT(kReasonNameTakenMeanwhile, "another file of that name was made meanwhile")
+LOCALIZED_TEXT(kReasonLineBreak, "its path holds a line break, and the settings file keeps the save folder as one line")
+LOCALIZED_TEXT(kReasonCarriageReturn,
+               "its path ends in a carriage return, which the settings file cannot tell from its line end")
+LOCALIZED_TEXT(kReasonNoConfigurationFolder, "no configuration folder is known")
+LOCALIZED_TEXT(kReasonNoSaveFolder, "there is no save folder")

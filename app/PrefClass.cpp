@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "Localize.h"
 #include "Speech.h"
 
 namespace {
@@ -13,9 +14,9 @@ constexpr std::size_t kLongestPath = PATH_MAX - 1;
 
 std::string WhySaveFolderCannotBeKept(std::string_view path) {
     if (path.find('\n') != std::string_view::npos)
-        return "its path holds a line break, and the settings file keeps the save folder as one line";
+        return Localize::kReasonLineBreak("");
     if (path.ends_with('\r'))
-        return "its path ends in a carriage return, which the settings file cannot tell from its line end";
+        return Localize::kReasonCarriageReturn("");
     return {};
 }
 
@@ -62,10 +63,10 @@ void PrefClass::ReadData() {
 
 SettingsWrite PrefClass::WriteData() {
     auto file = SettingsFile(*this);
-    if (!file) return {false, {}, "no configuration folder is known"};
+    if (!file) return {false, {}, Localize::kReasonNoConfigurationFolder("")};
     SettingsWrite outcome{false, file->NativePath().string(), {}};
     if (!mSaveFolder) {
-        outcome.reason = "there is no save folder";
+        outcome.reason = Localize::kReasonNoSaveFolder("");
         return outcome;
     }
     const std::string path = mSaveFolder->UnixpathMBS();

@@ -63,19 +63,17 @@ bool IsExistingFolder(const FolderItemRef& item) {
     return item && item->Exists() && item->Directory();
 }
 
-std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
-
 void TellFolderRefused(const std::string& path, const std::string& why) {
-    MsgBox(Quoted(path) + " cannot be the save folder: " + why + ". The save folder stays as it was.");
+    MsgBox(FillPlaceholders(Localize::kFolderRefused(""), {path, "", why}));
 }
 
+// Whole sentences for each case, so that a translation never has to join pieces.
 void TellNotKept(const std::string& path, const SettingsWrite& write) {
-    const std::string file = write.file.empty() ? "the settings file" : "the settings file " + Quoted(write.file);
-    const std::string why = write.reason.empty() ? "" : " (" + write.reason + ")";
-    MsgBox("The save folder " + Quoted(path) + " could not be kept for the next start: " + file +
-           " could not be written" + why + ". It stays the save folder until Quoravellian quits.");
+    const bool named = !write.file.empty();
+    const bool why = !write.reason.empty();
+    const std::string text = named ? (why ? Localize::kNotKeptInFileWhy("") : Localize::kNotKeptInFile(""))
+                                   : (why ? Localize::kNotKeptWhy("") : Localize::kNotKept(""));
+    MsgBox(FillPlaceholders(text, {path, write.file, write.reason}));
 }
 
 // A folder whose path the settings file cannot hold is refused, and the old one stays; once

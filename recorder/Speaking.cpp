@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "Globals.h"
+#include "Localize.h"
 #include "PrefClass.h"
 #include "RecTextWin.h"
 #include "RecordingName.h"
@@ -25,20 +26,20 @@ std::string ShownFolder(const FolderItem& folder) {
     return path;
 }
 
-// Why a file could not be saved, in the user's words.
+// Why a file could not be saved, in the user's words; the system's own words for the rest.
 std::string Reason(std::error_code error) {
     const std::error_condition condition = error.default_error_condition();
     if (condition.category() == std::generic_category()) {
         switch (condition.value()) {
-        case ENOSPC: return "the disk is full";
-        case EDQUOT: return "the disk quota is used up";
+        case ENOSPC: return Localize::kReasonDiskFull("");
+        case EDQUOT: return Localize::kReasonQuotaUsedUp("");
         case EACCES:
-        case EPERM: return "permission denied";
-        case EROFS: return "the disk is read-only";
-        case ENAMETOOLONG: return "the file name or folder path is too long";
+        case EPERM: return Localize::kReasonPermissionDenied("");
+        case EROFS: return Localize::kReasonReadOnlyDisk("");
+        case ENAMETOOLONG: return Localize::kReasonNameTooLong("");
         case ENOENT:
-        case ENOTDIR: return "the folder is missing";
-        case EEXIST: return "another file of that name was made meanwhile";
+        case ENOTDIR: return Localize::kReasonFolderMissing("");
+        case EEXIST: return Localize::kReasonNameTakenMeanwhile("");
         }
     }
     std::string words = error.message();
@@ -46,21 +47,20 @@ std::string Reason(std::error_code error) {
     return words;
 }
 
-std::string CouldNotSave(std::string_view what, const FolderItem& folder, std::string_view why) {
-    return "Could not save '" + std::string(what) + "' in " + ShownFolder(folder) + ": " + std::string(why) +
-           ".";
+void TellNotSaved(std::string_view file, const FolderItem& folder, std::error_code error) {
+    MsgBox(FillPlaceholders(Localize::kCouldNotSave(""), {ShownFolder(folder), file, Reason(error)}));
 }
 
 // There is no free name for the recording: every one is taken, or cannot be looked at.
 void TellNoFreeName(const FolderItem& folder, const std::string& name, std::error_code error) {
     Beep();
     if (error) {
-        MsgBox(CouldNotSave(RecordingFileName(name, 0), folder, Reason(error)));
+        TellNotSaved(RecordingFileName(name, 0), folder, error);
         return;
     }
-    MsgBox(CouldNotSave(name, folder,
-                        "'" + RecordingFileName(name, 0) + "' and every numbered name up to '" +
-                            RecordingFileName(name, kLastRecordingNumber) + "' are taken"));
+    MsgBox(FillPlaceholders(Localize::kAllNamesTaken(""),
+                            {ShownFolder(folder), name, RecordingFileName(name, 0),
+                             RecordingFileName(name, kLastRecordingNumber)}));
 }
 }  // namespace
 
@@ -117,7 +117,7 @@ void RecTextWin::DoRecAndSave() {
     error = synthesizer.recordingError();
     if (error == std::errc::operation_canceled) return;
     if (error) {
-        MsgBox(CouldNotSave(file->Name(), *folder, Reason(error)));
+        TellNotSaved(file->Name(), *folder, error);
         return;
     }
     synthesizer.startSpeakingString(name);

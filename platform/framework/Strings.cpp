@@ -138,3 +138,20 @@ std::string Format(double value, std::string_view pattern) {
     result += pattern.substr(last + 1);
     return result;
 }
+
+std::string FillPlaceholders(std::string_view text, std::initializer_list<std::string_view> values) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        const bool placeholder = text[i] == '%' && next >= '1' && next <= '9' &&
+                                 static_cast<std::size_t>(next - '0') <= values.size();
+        if (placeholder) {
+            result += values.begin()[next - '1'];
+            ++i;
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}

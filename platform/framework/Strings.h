@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -23,3 +24,7 @@ std::int32_t Asc(std::string_view text);
 // The number formatted by the pattern: "0" is a digit always shown, "#" a digit shown when
 // significant ("000" gives 007, 042, 101).
 std::string Format(double value, std::string_view pattern);
+// The text with each placeholder "%1" to "%9" replaced by that value (the first, second, ...), in
+// one pass: a value is never searched for placeholders itself, and its bytes are kept as they are.
+// A placeholder without a value, and a "%" before anything else, stay as written.
+std::string FillPlaceholders(std::string_view text, std::initializer_list<std::string_view> values);

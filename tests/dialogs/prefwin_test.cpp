@@ -19,6 +19,7 @@
 #include "PrefClass.h"
 #include "PrefWin.h"
 #include "Speech.h"
+#include "TestTranslation.h"
 
 namespace fs = std::filesystem;
 using PrefWinClass = class PrefWin;
@@ -233,6 +234,53 @@ TEST_F(PrefWinTest, OkTellsWhenTheChoiceCannotBeKept) {
                                     std::string("Is a directory"), std::string("until Quoravellian quits")})
         EXPECT_NE(messages_[0].find(part), std::string::npos) << part << " not in: " << messages_[0];
     EXPECT_EQ(FieldText(::PrefWin()), other_);
+}
+
+// A store whose settings file is not written, with the outcome given.
+class UnwritableStore : public PrefClass {
+public:
+    explicit UnwritableStore(SettingsWrite outcome) : outcome_(std::move(outcome)) {}
+    SettingsWrite WriteData() override { return outcome_; }
+
+private:
+    SettingsWrite outcome_;
+};
+
+// Each message is one sentence of the translation, whatever the file and reason hold.
+TEST_F(PrefWinTest, MessagesAreToldInTheUsersLanguage) {
+    TestTranslation german(QUORAVELLIAN_TEST_DATA "/quoravellian_de.ts", "de");
+    ASSERT_EQ(german.Error(), "");
+    struct Case {
+        const char* name;
+        SettingsWrite outcome;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"file and reason", {false, "/cfg/%3.txt", "Is a directory"}, other_ + " in /cfg/%3.txt (Is a directory)"},
+        {"file only", {false, "/cfg/%3.txt", ""}, other_ + " in /cfg/%3.txt"},
+        {"reason only", {false, "", "%2 full"}, other_ + " (%2 full)"},
+        {"neither", {false, "", ""}, other_},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        gPref = std::make_shared<UnwritableStore>(c.outcome);
+        gPref->mSaveFolder = PathToFolderItemMBS(desktop_);
+        AnswerSelectFolder(other_);
+        auto window = ::PrefWin();
+        window->PushButton3()->Push();
+        window->PushButton1()->Push();
+        EXPECT_EQ(messages_, std::vector<std::string>{"Nicht behalten: " + c.expected + "."});
+    }
+
+    messages_.clear();
+    const std::string refused = MakeFolder("Two\nlines");
+    AnswerSelectFolder(refused);
+    auto window = ::PrefWin();
+    window->PushButton3()->Push();
+    window->PushButton1()->Push();
+    EXPECT_EQ(messages_,
+              std::vector<std::string>{"Abgelehnt: " + refused + ", weil sein Pfad einen Zeilenumbruch enthält."});
 }
 
 TEST_F(PrefWinTest, CancelAfterSelectStoresNothingAndNextWindowShowsStoredPath) {

@@ -15,6 +15,7 @@
 #include "RecorderFixture.h"
 #include "RecordingName.h"
 #include "RefusingFolders.h"
+#include "TestTranslation.h"
 
 namespace fs = std::filesystem;
 
@@ -147,6 +148,18 @@ TEST_F(RecordingTest, AllNamesTakenRecordsNothing) {
     std::string content;
     first >> content;
     EXPECT_EQ(content, "taken");
+}
+
+// The translation puts the file before the folder; a name that holds a placeholder stays as it is.
+TEST_F(RecordingTest, AllNamesTakenIsToldInTheUsersLanguage) {
+    TestTranslation german(QUORAVELLIAN_TEST_DATA "/quoravellian_de.ts", "de");
+    ASSERT_EQ(german.Error(), "");
+    const std::string name = "50%1 %2";
+    Touch(*SaveFolder(), RecordingFileName(name, 0));
+    for (int i = 1; i <= kLastRecordingNumber; ++i) Touch(*SaveFolder(), RecordingFileName(name, i));
+    Record(name);
+    EXPECT_EQ(messages_, std::vector<std::string>{"'50%1 %2.aif' bis '50%1 %2101.aif' sind alle vergeben: '50%1 %2' "
+                                                  "lässt sich in " + SaveFolder()->UnixpathMBS() + " nicht sichern."});
 }
 
 TEST_F(RecordingTest, WhateverStandsAtANameIsLeftAndTheNextNumberTaken) {

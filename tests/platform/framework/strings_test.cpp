@@ -57,6 +57,25 @@ TEST(Strings, LeftRightLenCountCharactersNotBytes) {
     EXPECT_EQ(Len(""), 0);
 }
 
+TEST(Strings, FillPlaceholdersPutsEachValueInItsPlaceOnce) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"in order", "Could not save '%2' in %1: %3.", "Could not save 'a.aif' in ~/Rec: full."},
+        {"reordered, repeated", "%3 %2 %1 %2", "full a.aif ~/Rec a.aif"},
+        {"no placeholder", "plain", "plain"},
+        {"no value for it", "%4 %0 %x 100% %", "%4 %0 %x 100% %"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FillPlaceholders(c.text, {"~/Rec", "a.aif", "full"}), c.expected) << c.name;
+    // A value is taken as it is: file names may hold "%2" and bytes that are no UTF-8.
+    EXPECT_EQ(FillPlaceholders("%1 / %2", {"50%2", "\xFF%1\xC3"}), "50%2 / \xFF%1\xC3");
+    EXPECT_EQ(FillPlaceholders("\xFE%1", {"x"}), "\xFEx");
+}
+
 TEST(Strings, InvalidUtf8CountsOneCharacterPerByteAndIsKept) {
     const std::string invalid = "a\xFF\xE6\x97z\xED\xA0\x80\xC0\xAF";  // stray, truncated, surrogate, overlong
     EXPECT_EQ(Len(invalid), 10);

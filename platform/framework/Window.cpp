@@ -285,9 +285,12 @@ void Window::Constructor() {
     if (d_->showWhenBuilt && !d_->closed) Show();
 }
 
+// A minimized window comes back as it was before (maximized when it was minimized from there), in
+// front and holding the keyboard.
 void Window::Show() {
     if (d_->closed) return;
     const bool wasVisible = d_->widget->isVisible();
+    d_->widget->setWindowState(d_->widget->windowState() & ~Qt::WindowMinimized);
     d_->widget->show();
     if (wasVisible) d_->widget->raise();
     d_->widget->activateWindow();

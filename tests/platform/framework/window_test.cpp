@@ -2,6 +2,9 @@
 // controls locked to the content area's edges.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -228,6 +231,44 @@ TEST_F(WindowTest, SizeLimitsAndResizeableApplyToTheContentArea) {
     EXPECT_FALSE(window->_Widget()->windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window->_Widget()->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(window->_Widget()->isVisible());
+}
+
+// Open shows the main window however the user left it: back from the task bar, in front of the
+// others and holding the keyboard.
+TEST_F(WindowTest, ShowRestoresRaisesAndActivatesTheWindow) {
+    struct Case {
+        const char* name;
+        std::function<void(QMainWindow&)> leave;
+        Qt::WindowStates expected;
+    };
+    const Case cases[] = {
+        {"minimized", [](QMainWindow& w) { w.showMinimized(); }, Qt::WindowNoState},
+        {"minimized from maximized", [](QMainWindow& w) {
+             w.showMaximized();
+             w.setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+         }, Qt::WindowMaximized},
+        {"hidden", [](QMainWindow& w) { w.hide(); }, Qt::WindowNoState},
+        {"behind another window", [](QMainWindow&) {}, Qt::WindowNoState},
+    };
+    QWidget other;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMainWindow& widget = *window->_Widget();
+        widget.setWindowState(Qt::WindowNoState);
+        widget.show();
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        c.leave(widget);
+        QCoreApplication::processEvents();
+
+        window->Show();
+
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&widget));
+        EXPECT_EQ(widget.windowState(), c.expected);
+        EXPECT_TRUE(widget.isVisible());
+        EXPECT_EQ(QApplication::activeWindow(), &widget);
+    }
 }
 
 TEST_F(WindowTest, TheFrontWindowIsTheNewestVisibleOne) {

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextCursor>
 
 #include "Application.h"
@@ -86,9 +87,32 @@ bool ChangesText(EditCommand command) {
     return command != EditCommand::Copy && command != EditCommand::SelectAll;
 }
 
-// The focused text control that the command can act on, or nullptr.
-QWidget* FocusedTextControl(EditCommand command) {
+// A window's menu bar. Escape in an open menu leaves the keyboard with the bar, for moving through
+// its menus with the keys; the bar remembers the widget that had the keyboard before.
+class WindowMenuBar : public QMenuBar {
+public:
+    explicit WindowMenuBar(QWidget* window) : QMenuBar(window) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+            if (now == this && old && old->window() == this->window()) keyboardBefore_ = old;
+        });
+    }
+    QWidget* KeyboardBefore() const { return keyboardBefore_; }
+
+private:
+    QPointer<QWidget> keyboardBefore_;
+};
+
+// The widget that the user types into: while a menu bar holds the keyboard, the one that had it
+// before.
+QWidget* KeyboardWidget() {
     QWidget* focus = QApplication::focusWidget();
+    if (auto bar = dynamic_cast<WindowMenuBar*>(focus)) return bar->KeyboardBefore();
+    return focus;
+}
+
+// The text control with the keyboard that the command can act on, or nullptr.
+QWidget* FocusedTextControl(EditCommand command) {
+    QWidget* focus = KeyboardWidget();
     if (auto edit = qobject_cast<QPlainTextEdit*>(focus))
         return edit->isReadOnly() && ChangesText(command) ? nullptr : edit;
     if (auto line = qobject_cast<QLineEdit*>(focus))
@@ -310,7 +334,7 @@ void _ShowMenuBar(QMainWindow* window, const std::shared_ptr<MenuBar>& bar) {
     // Deleting the old bar also deletes its actions, which takes their shortcuts off the window.
     delete window->menuWidget();
     if (!bar) return;
-    auto* qtBar = new QMenuBar(window);
+    auto* qtBar = new WindowMenuBar(window);
     for (std::int32_t index = 0; index < bar->Count(); ++index) {
         const MenuItemRef menu = bar->Item(index);
         FillMenu(qtBar->addMenu(ToQString(menu->Text())), *menu, window, qtBar);

@@ -350,6 +350,55 @@ TEST_F(Menus, OpeningAMenuShowsItemsNothingServesAsDisabled) {
     EXPECT_TRUE(ActionTexted(file, "Rec (Save)")->isEnabled()) << "shortcuts must still reach the model";
 }
 
+// Escape in an open menu leaves the keyboard with the menu bar; the Edit menu opened next still acts
+// on the text area that had it.
+TEST_F(Menus, EditItemsServeTheTextAreaAfterAMenuWasClosedWithEscape) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int selectionStart, selectionEnd;
+    };
+    const Case cases[] = {
+        {"empty text", "", 0, 0},
+        {"text", "Hello world", 5, 5},
+        {"a selection", "Hello world", 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenFrontWindow();
+        auto* edit = new QPlainTextEdit(c.text, window_->_Content());
+        edit->resize(200, 60);
+        edit->show();
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(c.selectionStart);
+        cursor.setPosition(c.selectionEnd, QTextCursor::KeepAnchor);
+        edit->setTextCursor(cursor);
+        edit->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        QMenuBar* qtBar = window_->_Widget()->menuBar();
+        QMenu* file = MenuTitled(qtBar, "&File");
+        QMenu* editMenu = MenuTitled(qtBar, "Edit");
+
+        QTest::mouseClick(qtBar, Qt::LeftButton, {}, qtBar->actionGeometry(file->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+        QTest::keyClick(file, Qt::Key_Escape);
+        ASSERT_FALSE(file->isVisible());
+        QTest::mouseClick(qtBar, Qt::LeftButton, {}, qtBar->actionGeometry(editMenu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editMenu));
+
+        QStringList disabled;
+        for (QAction* action : editMenu->actions())
+            if (!action->isSeparator() && !action->isEnabled()) disabled << action->text();
+        EXPECT_TRUE(disabled.isEmpty()) << "disabled: " << disabled.join(", ").toStdString();
+        QTest::keyClick(editMenu, Qt::Key_A);  // Select &All
+        EXPECT_FALSE(editMenu->isVisible());
+        EXPECT_EQ(edit->textCursor().selectedText().toStdString(), c.text);
+        EXPECT_EQ(edit->textCursor().selectionStart(), 0);
+        TearDown();
+        window_.reset();
+    }
+}
+
 // What a tray icon's menu shows when no window is open: the commands the application serves itself.
 TEST_F(Menus, ApplicationCommandsAreTheItemsServedWithoutAWindowChosenAndEnabledAsInTheBar) {
     AddAppHandler("FileOpen", &TestApp::OnOpen);

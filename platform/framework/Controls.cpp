@@ -282,6 +282,21 @@ public:
         if (!text_) text_ = toPlainText().toStdString();
         return *text_;
     }
+    // Qt draws the selection of a text area without the keyboard (in an inactive window) in the
+    // Inactive colours; hidden, the selection there takes the area's own background and text colours.
+    void HideSelection(bool hide) {
+        if (hide == hideSelection_) return;
+        hideSelection_ = hide;
+        if (hide) {
+            ApplyHiddenSelection();
+            return;
+        }
+        const QPalette inherited = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
+        QPalette colours = palette();
+        for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
+            colours.setBrush(QPalette::Inactive, role, inherited.brush(QPalette::Inactive, role));
+        setPalette(colours);
+    }
 
 protected:
     void insertFromMimeData(const QMimeData* source) override {
@@ -291,9 +306,22 @@ protected:
         insertPlainText(text);
         ensureCursorVisible();
     }
+    // The area's own colours may change after its selection was hidden.
+    void changeEvent(QEvent* event) override {
+        QPlainTextEdit::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && hideSelection_) ApplyHiddenSelection();
+    }
 
 private:
+    void ApplyHiddenSelection() {
+        QPalette colours = palette();
+        colours.setBrush(QPalette::Inactive, QPalette::Highlight, colours.brush(QPalette::Inactive, QPalette::Base));
+        colours.setBrush(QPalette::Inactive, QPalette::HighlightedText, colours.brush(QPalette::Inactive, QPalette::Text));
+        if (colours != palette()) setPalette(colours);  // equal when called back from that change
+    }
+
     std::optional<std::string> text_;
+    bool hideSelection_ = false;
 };
 }  // namespace
 
@@ -338,6 +366,8 @@ void TextArea::_SetProperty(std::string_view name, const PropertyValue& value) {
              SetSpellChecking(EditOf(c), ValueAs<bool>(v, "AutomaticallyCheckSpelling")); }},
         {"Border", [](TextArea& c, const PropertyValue& v) {
              EditOf(c).setFrameShape(ValueAs<bool>(v, "Border") ? QFrame::StyledPanel : QFrame::NoFrame); }},
+        {"HideSelection", [](TextArea& c, const PropertyValue& v) {
+             static_cast<PlainTextEdit&>(EditOf(c)).HideSelection(ValueAs<bool>(v, "HideSelection")); }},
     };
     if (!ApplySetter(setters, *this, name, value)) RectControl::_SetProperty(name, value);
 }

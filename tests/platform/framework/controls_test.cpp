@@ -1,7 +1,9 @@
 // Controls: property lists applied to their Qt widgets, text and selection, and their events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,6 +13,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextCursor>
 
 #include "Framework.h"
@@ -121,6 +124,71 @@ TEST_F(ControlsTest, ATextAreaPastesPlainTextAndNothingFromAnEmptyClipboard) {
         static_cast<QPlainTextEdit*>(area->_Widget())->paste();
 
         EXPECT_EQ(area->Text(), expected) << name;
+    }
+}
+
+// Pixels of the area's text view drawn in colour: black text on white is drawn in greys only, a
+// selection in the selection colours (or in a background colour that is no longer the area's).
+int ColouredPixels(const TextArea& area) {
+    const QImage image = static_cast<QPlainTextEdit*>(area._Widget())->viewport()->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int spread = std::max({pixel.red(), pixel.green(), pixel.blue()}) -
+                               std::min({pixel.red(), pixel.green(), pixel.blue()});
+            count += spread > 8;
+        }
+    }
+    return count;
+}
+
+// With HideSelection the selection is not drawn while another window is active.
+TEST_F(ControlsTest, ATextAreaHidesItsSelectionWhileItsWindowIsInactive) {
+    const Color white{0xFF, 0xFF, 0xFF};
+    struct Case {
+        const char* name;
+        bool hideSelection;
+        bool windowActive;
+        bool selectionShown;
+        std::optional<Color> earlierBackColor;  // set before HideSelection, white after it
+        bool hiddenFirst = false;               // HideSelection true before it takes its value
+    };
+    const Case cases[] = {
+        {"hidden while inactive", true, false, false, std::nullopt},
+        {"shown again when active", true, true, true, std::nullopt},
+        {"shown while inactive without HideSelection", false, false, true, std::nullopt},
+        {"hidden in the background colour set last", true, false, false, Color{0xFF, 0xFF, 0x80}},
+        {"shown while inactive once HideSelection is turned off", false, false, true, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        QWidget other;
+        auto area = std::make_shared<TextArea>();
+        area->_Widget()->setParent(&window);
+        _SetProperties(*area, PropertyList().Integer("Width", 200).Integer("Height", 60)
+                                  .Colour("TextColor", Color{0, 0, 0}).Colour("BackColor", c.earlierBackColor.value_or(white))
+                                  .Boolean("HideSelection", c.hiddenFirst || c.hideSelection)
+                                  .Colour("BackColor", white).Boolean("HideSelection", c.hideSelection)
+                                  .String("Text", "Hello speech"));
+        area->SelStart(0);
+        area->SelLength(12);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        area->_Widget()->setFocus();
+        ASSERT_GT(ColouredPixels(*area), 20) << "the selection is drawn while the window is active";
+
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        if (c.windowActive) {
+            window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        }
+
+        EXPECT_EQ(ColouredPixels(*area) > 20, c.selectionShown) << ColouredPixels(*area) << " coloured pixels";
     }
 }
 

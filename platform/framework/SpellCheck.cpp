@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -182,8 +181,12 @@ SpellCheck::SpellCheck(QPlainTextEdit& edit, QString language)
     connect(&lookSoon_, &QTimer::timeout, this, &SpellCheck::Look);
     edit_.installEventFilter(this);
     viewport_->installEventFilter(this);
-    for (QScrollBar* bar : {edit_.verticalScrollBar(), edit_.horizontalScrollBar()})
-        connect(bar, &QScrollBar::valueChanged, &lookSoon_, qOverload<>(&QTimer::start));
+    // The area scrolls for the keyboard with its scroll bars' signals blocked, but tells every
+    // scroll here: a vertical one by its distance, a sideways one as an update of the whole view.
+    // Smaller updates, such as the caret's blink, bring no new text into view.
+    connect(&edit_, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+        if (dy != 0 || rect.contains(viewport_->rect())) lookSoon_.start();
+    });
     connect(edit_.document(), &QTextDocument::contentsChange, &lookSoon_, qOverload<>(&QTimer::start));
     if (edit_.isVisible()) edit_.viewport()->update();
 }

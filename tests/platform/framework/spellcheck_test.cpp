@@ -104,6 +104,42 @@ TEST_F(SpellCheckTest, TextOutOfViewIsCheckedWhenItComesIntoView) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return Underlined(edit, "Wrold"); }, 5000));
 }
 
+// The area scrolls for these keys with its scroll bar's signals blocked. "Speling" lies more than a
+// screen above the end, and less than two.
+TEST_F(SpellCheckTest, TextBroughtIntoViewWithTheKeyboardIsChecked) {
+    const auto lines = [](int count) { return QStringLiteral("A line of text that goes on\n").repeated(count); };
+    const QString text = "Teh start\n" + lines(2000) + "Speling\n" + lines(16) + "Wrold's end";
+    enum { kFirstLine, kLastLine };
+    const struct {
+        const char* name;
+        int cursorLine;
+        QKeySequence keys;
+        const char* word;
+    } cases[] = {
+        {"Ctrl+End", kFirstLine, QKeySequence(Qt::CTRL | Qt::Key_End), "Wrold"},
+        {"Ctrl+Home", kLastLine, QKeySequence(Qt::CTRL | Qt::Key_Home), "Teh"},
+        {"Page Up", kLastLine, QKeySequence(Qt::Key_PageUp), "Speling"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QPlainTextEdit area;
+        area.setPlainText(text);
+        if (row.cursorLine == kLastLine) area.moveCursor(QTextCursor::End);  // shown as it opens
+        SetSpellChecking(area, true, QStringLiteral("en_US"));
+        area.resize(400, 200);
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        area.setFocus();
+        auto* check = area.findChild<SpellCheck*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return check->Started(); }, 5000));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(Underlined(area, row.word)) << "the word starts out of view";
+
+        QTest::keySequence(&area, row.keys);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Underlined(area, row.word); }, 2000));
+    }
+}
+
 TEST_F(SpellCheckTest, ASuggestionChosenFromTheContextMenuReplacesTheWord) {
     Show("Hello wrold and speech");
     QMenu* menu = RightClick("wrold");

@@ -44,9 +44,11 @@ void AppendVoices(MenuItem& root) {
     }
 }
 
-// The voice menu's root. Its entries are made when the menu first opens: listing the voices
-// starts a speech engine, which the window need not wait for.
+// The voice menu's root, for the voices installed as the window opens. Its entries are made when
+// the menu first opens: listing the voices starts a speech engine, which the window need not wait
+// for, so the library lists them meanwhile.
 MenuItemRef VoiceMenu() {
+    NSSpeechSynthesizerMBS::_ListVoicesAgain();
     auto root = RuntimeNewObject<MenuItem>();
     root->Constructor();
     root->_FillWhenNeeded(AppendVoices);

@@ -35,15 +35,18 @@ const EspeakLibrary* StartedEspeak() {
     return started;
 }
 
+// Holds the engine for the whole piece: a listing of the voices waits for it, and it for one.
 bool SynthesizeEspeak(const InstalledVoice& voice, std::string_view text, SampleSink& sink) {
+    std::lock_guard engine(EspeakLock());
     const EspeakLibrary* espeak = StartedEspeak();
     if (!espeak) return false;
-    // Loading a voice reads its files; long text comes in many pieces of the same voice.
-    static const InstalledVoice* selected = nullptr;
-    if (selected != &voice) {
-        selected = nullptr;
+    // Loading a voice reads its files; long text comes in many pieces of the same voice. Never
+    // destroyed: the worker thread may still speak while the process exits.
+    static auto* selected = new std::string;
+    if (*selected != voice.espeakName) {
+        selected->clear();
         if (espeak->SetVoiceByName(voice.espeakName.c_str()) != EE_OK) return false;
-        selected = &voice;
+        *selected = voice.espeakName;
     }
     Delivery delivery{sink};
     const std::string terminated(text);
@@ -84,6 +87,11 @@ bool SynthesizeFlite(const InstalledVoice& voice, std::string_view text, SampleS
 }
 
 }  // namespace
+
+std::mutex& EspeakLock() {
+    static auto* lock = new std::mutex;  // never destroyed: a listing thread may hold it at exit
+    return *lock;
+}
 
 bool Synthesize(const InstalledVoice& voice, std::string_view text, SampleSink& sink) {
     if (voice.engine == InstalledVoice::Engine::Flite) return SynthesizeFlite(voice, text, sink);

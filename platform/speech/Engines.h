@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 #include "Voices.h"
@@ -17,3 +18,7 @@ public:
 // Speaks one piece of plain text into the sink; false when the sink stopped it or the voice's
 // engine cannot be loaded (told on stderr).
 bool Synthesize(const InstalledVoice& voice, std::string_view text, SampleSink& sink);
+
+// espeak-ng keeps its state in globals and is not thread-safe: it is started, lists its voices and
+// speaks only under this lock.
+std::mutex& EspeakLock();

@@ -112,7 +112,6 @@ private:
     std::thread thread_;
 };
 
-// The voices that jobs point to are never destroyed, so they outlive the worker at exit.
 SpeechWorker& Worker() {
     static SpeechWorker worker;
     return worker;

@@ -15,7 +15,7 @@
 
 struct NSSpeechSynthesizerMBS::Job {
     std::string text;  // as given: each piece is cleaned as it is spoken
-    const InstalledVoice* voice = nullptr;
+    std::shared_ptr<const InstalledVoice> voice;  // kept while the job lives, listed again or not
     std::unique_ptr<AiffWriter> file;  // nullptr when speaking aloud
     std::unique_ptr<SpeakingMark> mark;
     std::stop_source stop;

@@ -10,7 +10,7 @@ std::shared_ptr<VoiceCatalog>& CatalogForTesting() {
     return catalog;
 }
 
-const InstalledVoice* VoiceOrDefault(const std::string& identifier) {
+std::shared_ptr<const InstalledVoice> VoiceOrDefault(const std::string& identifier) {
     if (auto voice = FindInstalledVoice(identifier)) return voice;
     return DefaultVoice();
 }
@@ -31,7 +31,7 @@ bool NSSpeechSynthesizerMBS::setVoice(std::string_view identifier) {
         voice_ = std::string(identifier);  // speaks with the default voice: the engines lack it
         return true;
     }
-    const InstalledVoice* voice = FindInstalledVoice(identifier);
+    auto voice = FindInstalledVoice(identifier);
     if (!voice) return false;
     voice_ = voice->identifier;
     return true;
@@ -95,22 +95,24 @@ bool NSSpeechSynthesizerMBS::isAnyApplicationSpeaking() { return AnySpeakingMark
 
 std::int32_t NSSpeechSynthesizerMBS::availableVoicesCount() {
     if (auto& catalog = CatalogForTesting()) return catalog->Count();
-    return static_cast<std::int32_t>(InstalledVoices().size());
+    return static_cast<std::int32_t>(InstalledVoices()->size());
 }
 
 std::string NSSpeechSynthesizerMBS::availableVoice(std::int32_t index) {
     if (auto& catalog = CatalogForTesting()) return catalog->Identifier(index);
-    const auto& voices = InstalledVoices();
-    if (index < 0 || static_cast<std::size_t>(index) >= voices.size()) return {};
-    return voices[static_cast<std::size_t>(index)].identifier;
+    const auto voices = InstalledVoices();
+    if (index < 0 || static_cast<std::size_t>(index) >= voices->size()) return {};
+    return (*voices)[static_cast<std::size_t>(index)].identifier;
 }
 
 NSVoiceRef NSSpeechSynthesizerMBS::attributesForVoice(std::string_view identifier) {
     if (auto& catalog = CatalogForTesting()) return catalog->Attributes(identifier);
-    const InstalledVoice* voice = FindInstalledVoice(identifier);
+    auto voice = FindInstalledVoice(identifier);
     if (!voice) return nullptr;
     return std::make_shared<NSVoiceMBS>(voice->identifier, voice->name, voice->language);
 }
+
+void NSSpeechSynthesizerMBS::_ListVoicesAgain() { ListVoicesAgain(); }
 
 void _SetVoiceCatalogForTesting(std::shared_ptr<VoiceCatalog> catalog) {
     CatalogForTesting() = std::move(catalog);

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QTimer>
 
 #include "EngineLibraries.h"
+#include "Engines.h"
 
 namespace {
 
@@ -24,16 +29,16 @@ InstalledVoice FliteEntry(const char* key, const char* name, int sampleRate) {
     return voice;
 }
 
-// The voices that flite ships, each at its own rate. Like the full list, never destroyed: the
-// speech worker may still speak with one while the process exits.
-const std::vector<InstalledVoice>& FliteVoices() {
-    static const auto* voices = new std::vector<InstalledVoice>{
+// The voices that flite ships, each at its own rate. Never destroyed: a listing thread may still
+// read them while the process exits.
+const std::shared_ptr<const VoiceList>& FliteVoices() {
+    static const auto* voices = new std::shared_ptr<const VoiceList>(std::make_shared<const VoiceList>(VoiceList{
         FliteEntry("kal", "Kal (US English, male, 8 kHz)", 8000),
         FliteEntry("kal16", "Kal16 (US English, male)", 16000),
         FliteEntry("awb", "Awb (Scottish English, male)", 16000),
         FliteEntry("rms", "Rms (US English, male)", 16000),
         FliteEntry("slt", "Slt (US English, female)", 16000),
-    };
+    }));
     return *voices;
 }
 
@@ -45,9 +50,10 @@ std::string FirstLanguage(const espeak_VOICE& voice) {
 }
 
 // Listing reads only the voice files: the engine itself starts when it first speaks.
-void AddEspeakVoices(std::vector<InstalledVoice>& voices) {
+void AddEspeakVoices(VoiceList& voices) {
     const EspeakLibrary* espeak = Espeak();
     if (!espeak) return;
+    std::lock_guard engine(EspeakLock());
     espeak->InitializePath(nullptr);
     for (const espeak_VOICE** list = espeak->ListVoices(nullptr); list && *list; ++list) {
         const espeak_VOICE& voice = **list;
@@ -63,28 +69,54 @@ void AddEspeakVoices(std::vector<InstalledVoice>& voices) {
     }
 }
 
-const InstalledVoice* FindIn(const std::vector<InstalledVoice>& voices, std::string_view identifier) {
-    auto found = std::find_if(voices.begin(), voices.end(),
+std::shared_ptr<const InstalledVoice> FindIn(const std::shared_ptr<const VoiceList>& voices,
+                                             std::string_view identifier) {
+    auto found = std::find_if(voices->begin(), voices->end(),
                               [&](const InstalledVoice& voice) { return voice.identifier == identifier; });
-    return found == voices.end() ? nullptr : &*found;
+    if (found == voices->end()) return nullptr;
+    return {voices, &*found};  // holds the whole list
+}
+
+// The last list, and the lock under which lists are made and handed out. Never destroyed: a
+// listing thread may still run while the process exits.
+struct Listing {
+    std::mutex mutex;
+    std::shared_ptr<const VoiceList> voices;  // nullptr: to be listed before its next use
+};
+
+Listing& TheListing() {
+    static auto* listing = new Listing;
+    return *listing;
 }
 
 }  // namespace
 
-const std::vector<InstalledVoice>& InstalledVoices() {
-    static auto* voices = new std::vector<InstalledVoice>;
-    static std::once_flag once;
-    std::call_once(once, [] {
+std::shared_ptr<const VoiceList> InstalledVoices() {
+    Listing& listing = TheListing();
+    std::lock_guard lock(listing.mutex);
+    if (!listing.voices) {
+        auto voices = std::make_shared<VoiceList>();
         AddEspeakVoices(*voices);
-        voices->insert(voices->end(), FliteVoices().begin(), FliteVoices().end());
-    });
-    return *voices;
+        voices->insert(voices->end(), FliteVoices()->begin(), FliteVoices()->end());
+        listing.voices = std::move(voices);
+    }
+    return listing.voices;
 }
 
-const InstalledVoice* FindInstalledVoice(std::string_view identifier) {
+void ListVoicesAgain() {
+    Listing& listing = TheListing();
+    {
+        std::lock_guard lock(listing.mutex);
+        listing.voices = nullptr;
+    }
+    if (auto* application = QCoreApplication::instance())
+        QTimer::singleShot(0, application, [] { std::thread([] { InstalledVoices(); }).detach(); });
+}
+
+std::shared_ptr<const InstalledVoice> FindInstalledVoice(std::string_view identifier) {
     if (identifier == kStartupVoiceAlias) identifier = kStartupVoice;
     if (identifier.starts_with(kEspeakPrefix)) return FindIn(InstalledVoices(), identifier);
     return FindIn(FliteVoices(), identifier);
 }
 
-const InstalledVoice* DefaultVoice() { return FindInstalledVoice(kStartupVoice); }
+std::shared_ptr<const InstalledVoice> DefaultVoice() { return FindInstalledVoice(kStartupVoice); }

@@ -1,7 +1,9 @@
 // The voices installed on the machine, from both engines. flite's are the five that it ships,
-// known without loading it; only the full list asks espeak-ng for its own, which loads it.
+// known without loading it; only the full list asks espeak-ng for its own, which loads it, and
+// finds the voices installed at that moment.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,13 +20,19 @@ struct InstalledVoice {
     int sampleRate = 0;
 };
 
-// Every installed voice: espeak-ng's, listed on the first call, then flite's. Later calls return
-// the same list, which lives until the process ends.
-const std::vector<InstalledVoice>& InstalledVoices();
+using VoiceList = std::vector<InstalledVoice>;
+
+// The voices as last listed: espeak-ng's, then flite's. When none were listed since the last
+// ListVoicesAgain, lists them first; a listing under way is waited for. Listings never overlap.
+// A list stays valid while held, also after a later listing has replaced it. Thread-safe.
+std::shared_ptr<const VoiceList> InstalledVoices();
+// Drops the list, then lists the voices again on a thread of its own once the event loop runs,
+// so that the caller does not wait; a use before then lists them itself.
+void ListVoicesAgain();
 // The installed voice with that identifier, or the voice that an alias stands for; nullptr when
 // there is none. Only an espeak-ng identifier needs the full list.
-const InstalledVoice* FindInstalledVoice(std::string_view identifier);
+std::shared_ptr<const InstalledVoice> FindInstalledVoice(std::string_view identifier);
 // A new synthesizer's voice: flite rms.
-const InstalledVoice* DefaultVoice();
+std::shared_ptr<const InstalledVoice> DefaultVoice();
 
 inline constexpr std::string_view kStartupVoiceAlias = "com.apple.speech.synthesis.voice.Alex";

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include "MenuBar1.h"
@@ -130,6 +134,60 @@ TEST_F(MainWindowTest, CloseThenOpenBuildsAFreshWindowAndStopsTheOldSpeech) {
     EXPECT_EQ(second->n->voice(), reference->voice());
     EXPECT_NE(VoiceButton(second)->DropDownMenu(), firstMenu);
     EXPECT_EQ(VoiceEntries(second).size(), std::size_t(NSSpeechSynthesizerMBS::availableVoicesCount()));
+}
+
+// espeak-ng's voices are the files below the "lang" folder of the data folder that
+// ESPEAK_DATA_PATH names; set for the life of this object.
+class EspeakVoicesFolder {
+public:
+    EspeakVoicesFolder() : before_(qgetenv("ESPEAK_DATA_PATH")), lang_(data_.filePath("espeak-ng-data/lang")) {
+        QDir().mkpath(lang_.path());
+        qputenv("ESPEAK_DATA_PATH", data_.path().toLocal8Bit());
+    }
+    ~EspeakVoicesFolder() {
+        if (before_.isNull()) qunsetenv("ESPEAK_DATA_PATH");
+        else qputenv("ESPEAK_DATA_PATH", before_);
+    }
+    bool Install(const char* file, const char* name) {
+        QFile voice(lang_.filePath(file));
+        return voice.open(QIODevice::WriteOnly) && voice.write(QByteArray("name ") + name + "\nlanguage en\n") > 0;
+    }
+    bool Remove(const char* file) { return lang_.remove(file); }
+    bool Valid() const { return data_.isValid() && lang_.exists(); }
+
+private:
+    QTemporaryDir data_;
+    QByteArray before_;
+    QDir lang_;
+};
+
+// The voice menu's espeak-ng entries, sorted.
+std::vector<std::pair<std::string, std::string>> EspeakEntries(const std::shared_ptr<class RecTextWin>& window) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (auto& entry : VoiceEntries(window))
+        if (entry.second.starts_with("espeak-ng/")) entries.push_back(entry);
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+TEST_F(MainWindowTest, EachWindowListsTheVoicesInstalledWhenItOpens) {
+    EspeakVoicesFolder voices;
+    ASSERT_TRUE(voices.Valid());
+    ASSERT_TRUE(voices.Install("kept", "Kept"));
+    ASSERT_TRUE(voices.Install("removed", "Removed"));
+    auto first = Window();
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(EspeakEntries(first), (Entries{{"Kept", "espeak-ng/kept"}, {"Removed", "espeak-ng/removed"}}));
+
+    ASSERT_TRUE(voices.Install("added", "Added"));
+    ASSERT_TRUE(voices.Remove("removed"));
+    first->Close();
+    first.reset();
+
+    auto second = Window();
+    EXPECT_EQ(EspeakEntries(second), (Entries{{"Added", "espeak-ng/added"}, {"Kept", "espeak-ng/kept"}}));
+    EXPECT_TRUE(second->n->setVoice("espeak-ng/added"));
+    EXPECT_FALSE(second->n->setVoice("espeak-ng/removed"));
 }
 
 // A voice list the test controls; Count answers from a script, then with the list's size.

@@ -75,7 +75,8 @@ TEST(Voices, ListedRatesAreTheEnginesOwn) {
     ASSERT_TRUE(SharedLibrary("libflite.so.1").Bind(fliteRate, "flite_get_param_int").Bound());
     ASSERT_NE(Espeak(), nullptr);
     const int espeakRate = Espeak()->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    for (const InstalledVoice& voice : InstalledVoices()) {
+    const auto voices = InstalledVoices();
+    for (const InstalledVoice& voice : *voices) {
         if (voice.engine == InstalledVoice::Engine::Espeak) {
             EXPECT_EQ(voice.sampleRate, espeakRate) << voice.identifier;
             continue;

@@ -147,15 +147,15 @@ TEST_F(RecordingTest, RecordingWhoseVoiceCannotBeUsedTellsWhy) {
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
-        const InstalledVoice* listed = FindInstalledVoice(each.voice);
+        auto listed = FindInstalledVoice(each.voice);
         ASSERT_NE(listed, nullptr);
-        InstalledVoice spoilt = *listed;
-        each.spoil(spoilt);
+        auto spoilt = std::make_shared<InstalledVoice>(*listed);
+        each.spoil(*spoilt);
         auto job = std::make_shared<SpeechJob>();
-        job->voice = &spoilt;
+        job->voice = spoilt;
         job->text = "Hello.";
         std::error_code error;
-        job->file = AiffWriter::Create(Folder() / "Hello.aif", spoilt.sampleRate, error);
+        job->file = AiffWriter::Create(Folder() / "Hello.aif", spoilt->sampleRate, error);
         ASSERT_TRUE(job->file) << error.message();
         testing::internal::CaptureStderr();
         SubmitSpeechJob(job);

@@ -17,7 +17,6 @@
 #include <QSocketNotifier>
 
 #include "Application.h"
-#include "StartupImageFormats.h"
 #include "SystemTray.h"
 
 namespace {
@@ -142,7 +141,6 @@ void _RunFrameworkInitialization(DelegateRef startup) {
     QCoreApplication::setApplicationName("Quoravellian");
     if (_HandOverToRunningInstance(kOpenCommandItem)) std::exit(0);
     InstallQuitSignals();
-    _LimitImageFormatsUntilTheEventLoopRuns();
     if (startup) startup->Invoke({});
     _RuntimeDispatch([]() -> Variant {
         if (auto application = _GetAppObject()) application->Event_Open();

@@ -3,7 +3,12 @@
 #include <csignal>
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "Application.h"
@@ -322,6 +327,67 @@ TEST(Initialization, AnExceptionInOpenEndsTheRunBeforeItStarts) {
     EXPECT_EQ(RuntimeExit(), 1);
     _RuntimeRegisterAppObject(nullptr);
     RuntimeInit();
+}
+
+// An icon theme whose one icon is an SVG, as on desktops whose themes have SVG icons only.
+class SvgOnlyIconTheme {
+public:
+    SvgOnlyIconTheme() {
+        QDir(folder_.path()).mkpath("svg-only/scalable");
+        Write("svg-only/index.theme", "[Icon Theme]\nName=svg-only\nDirectories=scalable\n\n"
+                                      "[scalable]\nSize=48\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+        Write("svg-only/scalable/probe.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48'>"
+                                             "<rect width='48' height='48' fill='red'/></svg>\n");
+    }
+    bool Valid() const { return folder_.isValid(); }
+    // Makes it the theme; Qt's icon loader wakes then and looks for its icon engines.
+    void Use() const {
+        QIcon::setThemeSearchPaths({folder_.path()});
+        QIcon::setThemeName("svg-only");
+    }
+
+private:
+    void Write(const QString& name, const QByteArray& content) {
+        QFile file(folder_.filePath(name));
+        if (file.open(QIODevice::WriteOnly)) file.write(content);
+    }
+    QTemporaryDir folder_;
+};
+
+const SvgOnlyIconTheme* gTheme = nullptr;
+QIcon gIconAtStartup;
+
+// Windows are built at start-up, and their menus and text areas are the first to ask for theme icons.
+void StartupAskingForAThemeIcon() {
+    gTheme->Use();
+    gIconAtStartup = QIcon::fromTheme("probe");
+}
+
+bool SvgIconEngineInstalled() {
+    for (const QString& folder : QCoreApplication::libraryPaths())
+        if (!QDir(folder + "/iconengines").entryList({"*svg*"}, QDir::Files).isEmpty()) return true;
+    return false;
+}
+
+std::string Joined(const QStringList& folders) { return folders.join(' ').toStdString(); }
+
+// Qt's icon loader decides when it wakes whether it can read SVG icons, and keeps to it for the
+// life of the process: start-up must see every plug-in folder that Qt has.
+TEST(Initialization, StartupSeesEveryPluginFolder) {
+    const QStringList qtFolders = QCoreApplication::libraryPaths();
+    ASSERT_TRUE(qtFolders.contains(QLibraryInfo::path(QLibraryInfo::PluginsPath))) << Joined(qtFolders);
+    const SvgOnlyIconTheme theme;
+    ASSERT_TRUE(theme.Valid());
+    gTheme = &theme;
+    RuntimeInit();
+    _RunFrameworkInitialization(RuntimeCreateDelegate(&StartupAskingForAThemeIcon, nullptr, "(  )"));
+    EXPECT_EQ(Joined(QCoreApplication::libraryPaths()), Joined(qtFolders));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Joined(QCoreApplication::libraryPaths()), Joined(qtFolders));
+    gTheme = nullptr;
+    if (!SvgIconEngineInstalled()) GTEST_SKIP() << "Qt's SVG icon engine is not installed";
+    EXPECT_FALSE(gIconAtStartup.isNull());
+    EXPECT_FALSE(QIcon::fromTheme("probe").isNull()) << "the theme's SVG icons are gone for the process's life";
 }
 
 class QuitSignal : public ::testing::TestWithParam<int> {};

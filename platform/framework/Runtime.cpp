@@ -46,8 +46,9 @@ void ReportUnhandled(const char* what) {
     gExitStatus = 1;
 }
 
-// SIGINT and SIGTERM leave the event loop: the handler only writes a byte into a socket pair,
-// and the event loop reads it and quits.
+// SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT leave the event loop, so that the
+// program ends as after Quit: the handler only writes a byte into a socket pair, and the event
+// loop reads it and quits.
 int gSignalSockets[2] = {-1, -1};
 
 extern "C" void OnQuitSignal(int) {
@@ -73,8 +74,7 @@ void InstallQuitSignals() {
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal, &action, nullptr);
 }
 
 void EnsureApplication() {
@@ -139,8 +139,9 @@ void _RunFrameworkInitialization(DelegateRef startup) {
     EnsureApplication();
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::setApplicationName("Quoravellian");
-    if (_HandOverToRunningInstance(kOpenCommandItem)) std::exit(0);
+    // Before the single-instance socket exists: a quit signal from then on removes it on the way out.
     InstallQuitSignals();
+    if (_HandOverToRunningInstance(kOpenCommandItem)) std::exit(0);
     if (startup) startup->Invoke({});
     _RuntimeDispatch([]() -> Variant {
         if (auto application = _GetAppObject()) application->Event_Open();

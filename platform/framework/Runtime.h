@@ -307,8 +307,8 @@ void _RuntimeSetExceptionHelper(DelegateRef helper);
 // Creates the application's event machinery (QApplication), runs the start-up routine (signature
 // "(  )"), then raises the application's Open event before any user input is handled.
 void _RunFrameworkInitialization(DelegateRef startup);
-// The event loop; returns when the application quits (Quit, SIGINT, SIGTERM, or an exception that
-// escaped a handler).
+// The event loop; returns when the application quits (Quit, SIGINT, SIGTERM, SIGHUP, SIGQUIT, or an
+// exception that escaped a handler).
 void _RuntimeRun();
 // Leaves the event loop.
 void _RuntimeQuit();

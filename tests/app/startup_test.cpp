@@ -1,5 +1,5 @@
 // The built program, started as a user would (offscreen, private HOME): it writes the settings
-// file at its first start, reads it later, and quits cleanly on SIGTERM without writing.
+// file at its first start, reads it later, and quits cleanly on each quit signal without writing.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+fs::path SingleInstanceSocket() { return fs::path(std::getenv("XDG_RUNTIME_DIR")) / "quoravellian.sock"; }
 
 fs::path SettingsFile() {
     return fs::path(std::getenv("XDG_CONFIG_HOME")) / "Ostrel Utilities" / "Quoravellian" / "Quoravellian.txt";
@@ -87,4 +90,17 @@ TEST(Startup, ALaterStartReadsTheFileWithoutRewritingIt) {
     EXPECT_EQ(program.EndWith(SIGINT), 0);
     EXPECT_EQ(ReadAll(SettingsFile()), "/tmp\nkept\n");
     EXPECT_EQ(fs::last_write_time(SettingsFile()), before);
+}
+
+// A quit signal, even while the program is still starting, ends it as Quit does: the socket that
+// a later start looks for is gone. SIGHUP comes when the terminal it was started from is closed.
+TEST(Startup, EachQuitSignalEndsTheProgramCleanly) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        Program program;
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(WaitFor([] { return fs::exists(SingleInstanceSocket()); }));
+        EXPECT_EQ(program.EndWith(signal), 0);
+        EXPECT_FALSE(fs::exists(SingleInstanceSocket()));
+    }
 }

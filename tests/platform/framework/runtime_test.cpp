@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <string>
 
 #include <QApplication>
 #include <QDir>
@@ -399,7 +401,9 @@ TEST_P(QuitSignal, LeavesTheEventLoop) {
     EXPECT_EQ(RuntimeExit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(IntAndTerm, QuitSignal, ::testing::Values(SIGINT, SIGTERM));
+// SIGHUP comes when the terminal the program was started from is closed.
+INSTANTIATE_TEST_SUITE_P(Each, QuitSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(Runtime, BackgroundTaskHandlesPendingEvents) {
     bool handled = false;

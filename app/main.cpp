@@ -2,7 +2,7 @@
 #include "App.h"
 
 int main() {
-    RuntimeInit();
+    RuntimeInit({"Quoravellian", "quoravellian", "File開く"});
     _initialize();
     _Main();
     _finalize();

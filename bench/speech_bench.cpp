@@ -380,6 +380,7 @@ void WriteResults() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RuntimeInit({"Quoravellian", "quoravellian", ""});
     benchmark::Initialize(&argc, argv);
     Register();
     // One synthesizer a voice for the whole process, as the program's window has; each engine

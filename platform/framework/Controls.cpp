@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr const char* kShownKey = "quoravellianShown";
-constexpr const char* kLabelTextKey = "quoravellianText";
+constexpr const char* kShownKey = "frameworkShown";
+constexpr const char* kLabelTextKey = "frameworkText";
 
 QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 

@@ -7,10 +7,10 @@
 
 // Widget property marking a control's widget that takes no mouse press of its own (labels,
 // canvases): a press on it is the window's MouseDown.
-inline constexpr const char* kPassiveWidget = "quoravellianPassive";
+inline constexpr const char* kPassiveWidget = "frameworkPassive";
 // Widget property marking the widget of a control, so that the window hands it back to the
 // control instead of deleting it with itself.
-inline constexpr const char* kControlWidget = "quoravellianControl";
+inline constexpr const char* kControlWidget = "frameworkControl";
 
 // Deletes the object once control returns to the event loop: a window or control may be released
 // from inside one of its own widget's events.

@@ -13,12 +13,11 @@
 
 namespace {
 
-constexpr const char* kContext = "Quoravellian";
-constexpr const char* kFilePrefix = "quoravellian";
-
 QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+QString FilePrefix() { return QString::fromStdString(RuntimeProgramIdentity().fileStem); }
 
 QString TranslationsFolder() {
     const FolderItemRef resources = _GetApplicationBundleResources();
@@ -40,9 +39,9 @@ std::unique_ptr<QTranslator> LoadTranslator(const QString& folder, std::string_v
     auto translator = std::make_unique<QTranslator>();
     bool loaded = false;
     if (language.empty()) {
-        loaded = translator->load(QLocale(), QLatin1String(kFilePrefix), QStringLiteral("_"), folder);
+        loaded = translator->load(QLocale(), FilePrefix(), QStringLiteral("_"), folder);
     } else if (IsLanguageName(language)) {
-        const QString name = QLatin1String(kFilePrefix) + QLatin1Char('_') + ToQString(language).replace('-', '_');
+        const QString name = FilePrefix() + QLatin1Char('_') + ToQString(language).replace('-', '_');
         loaded = translator->load(name, folder);
     }
     return loaded ? std::move(translator) : nullptr;
@@ -66,7 +65,7 @@ std::string _SystemClass::_GetLocalizedString(std::string_view key, std::string_
                                               std::string_view language) {
     const QTranslator* translator = Translator(language);
     if (!translator) return std::string(defaultText);
-    const QString text = translator->translate(kContext, std::string(key).c_str());
+    const QString text = translator->translate(RuntimeProgramIdentity().displayName.c_str(), std::string(key).c_str());
     if (text.isEmpty()) return std::string(defaultText);
     return text.toStdString();
 }

@@ -1,6 +1,6 @@
 // The lookup of localized texts. Translations are Qt .qm files in the bundle's Resources folder,
-// "translations/quoravellian_<language>.qm", whose messages (context "Quoravellian") are keyed by
-// the full key ("Localize.kFile"). The program ships none.
+// "translations/<file-name stem>_<language>.qm", whose messages (their context the program's
+// display name) are keyed by the full key ("Localize.kFile"). The program ships none.
 #pragma once
 
 #include <memory>

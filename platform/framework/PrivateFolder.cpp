@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "Runtime.h"
+
 namespace {
 
 std::string AbsoluteFolderFromEnvironment(const char* name) {
@@ -31,5 +33,5 @@ std::string _PrivateRuntimeFolder() {
         return runtime;
     std::string temporary = AbsoluteFolderFromEnvironment("TMPDIR");
     if (temporary.empty()) temporary = "/tmp";
-    return _PrivateFolder(temporary + "/quoravellian-" + std::to_string(::geteuid()));
+    return _PrivateFolder(temporary + "/" + RuntimeProgramIdentity().fileStem + "-" + std::to_string(::geteuid()));
 }

@@ -8,5 +8,6 @@
 // real directory (no symbolic link) owned by this user, with no permission for group or others.
 std::string _PrivateFolder(std::string path);
 // The user's private runtime folder: XDG_RUNTIME_DIR when it is private, else
-// "quoravellian-<uid>" in the temporary folder (TMPDIR, or /tmp); "" when neither is.
+// "<the program's file-name stem>-<uid>" in the temporary folder (TMPDIR, or /tmp); "" when
+// neither is.
 std::string _PrivateRuntimeFolder();

@@ -21,10 +21,7 @@
 
 namespace {
 
-// The program's Open command, which a second start asks the running instance to choose, and which
-// activating its tray icon chooses.
-constexpr const char* kOpenCommandItem = "File開く";
-
+ProgramIdentity gIdentity;
 std::int32_t gExitStatus = 0;
 bool gQuitRequested = false;
 DelegateRef gExceptionHelper;
@@ -42,7 +39,7 @@ private:
 };
 
 void ReportUnhandled(const char* what) {
-    std::cerr << "Quoravellian: unhandled exception: " << what << std::endl;
+    std::cerr << gIdentity.displayName << ": unhandled exception: " << what << std::endl;
     gExitStatus = 1;
 }
 
@@ -84,8 +81,8 @@ void EnsureApplication() {
     std::thread fonts([] { FcInit(); });
     // The program reads no command line; Qt gets a fixed one. Kept for the life of the process.
     static int argc = 1;
-    static char name[] = "quoravellian";
-    static char* argv[] = {name, nullptr};
+    static std::string name = gIdentity.fileStem;
+    static char* argv[] = {name.data(), nullptr};
     new QApplication(argc, argv);
     fonts.join();
 }
@@ -111,9 +108,18 @@ ObjectRef RunThroughHelper(DispatchCall& call) {
 
 }  // namespace
 
+void RuntimeInit(ProgramIdentity identity) {
+    gIdentity = std::move(identity);
+    RuntimeInit();
+}
+
 void RuntimeInit() {
     gExitStatus = 0;
     gQuitRequested = false;
+}
+
+const ProgramIdentity& RuntimeProgramIdentity() {
+    return gIdentity;
 }
 
 std::int32_t RuntimeExit() {
@@ -138,16 +144,17 @@ void _RuntimeSetExceptionHelper(DelegateRef helper) {
 void _RunFrameworkInitialization(DelegateRef startup) {
     EnsureApplication();
     QApplication::setQuitOnLastWindowClosed(false);
-    QCoreApplication::setApplicationName("Quoravellian");
+    QCoreApplication::setApplicationName(QString::fromStdString(gIdentity.displayName));
     // Before the single-instance socket exists: a quit signal from then on removes it on the way out.
     InstallQuitSignals();
-    if (_HandOverToRunningInstance(kOpenCommandItem)) std::exit(0);
+    const std::string& openItem = gIdentity.openCommandItem;
+    if (!openItem.empty() && _HandOverToRunningInstance(openItem)) std::exit(0);
     if (startup) startup->Invoke({});
     _RuntimeDispatch([]() -> Variant {
         if (auto application = _GetAppObject()) application->Event_Open();
         return std::monostate{};
     });
-    _ShowInSystemTray(kOpenCommandItem);
+    _ShowInSystemTray(openItem);
 }
 
 void _RuntimeRun() {

@@ -293,8 +293,23 @@ DelegateRef RuntimeCreateDelegate(R (*routine)(Args...), std::nullptr_t, std::st
 // ---------------------------------------------------------------------------------------------
 // Run-time and event loop
 
-// Starts the runtime. Call once, before anything else of the framework.
+// Who the program is; every name that the framework and the speech library show or leave behind
+// is made from it. displayName: the application's name and the prefix of its messages on stderr.
+// fileStem: the single-instance socket, private folders, temporary files and translation files.
+// openCommandItem: the menu item that a second start asks the running program to choose, and that
+// activating the tray icon chooses; without one, every start runs on its own.
+struct ProgramIdentity {
+    std::string displayName = "Application";
+    std::string fileStem = "application";
+    std::string openCommandItem;
+};
+
+// Starts the runtime for the program. Call once, before anything else of the framework and before
+// any of its threads run; the identity is then read from any thread.
+void RuntimeInit(ProgramIdentity identity);
+// Starts the runtime again, keeping the identity last given (the default one when none was).
 void RuntimeInit();
+const ProgramIdentity& RuntimeProgramIdentity();
 // Ends the runtime; the result is the process's exit status (0, or 1 after an unhandled exception).
 std::int32_t RuntimeExit();
 

@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr const char* kSocketName = "/quoravellian.sock";
+std::string SocketName() { return "/" + RuntimeProgramIdentity().fileStem + ".sock"; }
 constexpr std::string_view kOpenRequest = "open\n";
 constexpr std::size_t kLongestRequest = 64;
 constexpr auto kLongestWait = std::chrono::seconds(1);
@@ -195,7 +195,7 @@ bool _HandOverToRunningInstance(std::string_view commandItemName) {
     if (listening || !QCoreApplication::instance()) return false;
     const std::string folder = _PrivateRuntimeFolder();
     if (folder.empty()) return false;
-    const std::string path = folder + kSocketName;
+    const std::string path = folder + SocketName();
     StartLock lock(path + ".lock");
     switch (TellRunningInstance(path)) {
     case Contact::HandedOver:

@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "EngineLibraries.h"
+#include "Runtime.h"
 
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".quoravellian-";
 constexpr std::string_view kTemporarySuffix = ".part";
 constexpr std::size_t kRandomLetters = 6;
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -24,18 +24,21 @@ constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXY
 // The error the last system call left; libsndfile may fail without one.
 std::error_code SystemError() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
 
+std::string TemporaryPrefix() { return "." + RuntimeProgramIdentity().fileStem + "-"; }
+
 bool IsTemporaryName(std::string_view name) {
-    if (name.size() != kTemporaryPrefix.size() + kRandomLetters + kTemporarySuffix.size() ||
-        !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporarySuffix))
+    const std::string prefix = TemporaryPrefix();
+    if (name.size() != prefix.size() + kRandomLetters + kTemporarySuffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(kTemporarySuffix))
         return false;
-    const std::string_view letters = name.substr(kTemporaryPrefix.size(), kRandomLetters);
+    const std::string_view letters = name.substr(prefix.size(), kRandomLetters);
     return letters.find_first_not_of(kLetters) == std::string_view::npos;
 }
 
 std::string RandomTemporaryName() {
     static thread_local std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string name(kTemporaryPrefix);
+    std::string name = TemporaryPrefix();
     for (std::size_t i = 0; i < kRandomLetters; ++i) name += kLetters[pick(random)];
     return name + std::string(kTemporarySuffix);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "EngineLibraries.h"
+#include "Runtime.h"
 #include "SpeechObservation.h"
 
 namespace {
@@ -28,7 +29,7 @@ audio_object* OpenDevice(int sampleRate) {
     const PcaudioLibrary* pcaudio = Pcaudio();
     if (!pcaudio) return nullptr;
     QuietAudioErrors();
-    audio_object* device = pcaudio->CreateDevice(nullptr, "Quoravellian", "Speech");
+    audio_object* device = pcaudio->CreateDevice(nullptr, RuntimeProgramIdentity().displayName.c_str(), "Speech");
     if (device && pcaudio->Open(device, AUDIO_OBJECT_FORMAT_S16LE, sampleRate, 1) != 0) {
         pcaudio->Destroy(device);
         device = nullptr;

@@ -6,6 +6,8 @@
 #include <map>
 #include <mutex>
 
+#include "Runtime.h"
+
 SharedLibrary::SharedLibrary(const char* soname) : soname_(soname), handle_(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {
     if (!handle_) Fail(dlerror());
 }
@@ -19,7 +21,8 @@ void* SharedLibrary::Symbol(const char* name) {
 
 // A library that lacks a function stays loaded, unused: closing it would gain nothing.
 void SharedLibrary::Fail(const std::string& reason) {
-    std::fprintf(stderr, "Quoravellian: cannot use the speech library %s: %s\n", soname_.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: cannot use the speech library %s: %s\n", RuntimeProgramIdentity().displayName.c_str(),
+                 soname_.c_str(), reason.c_str());
     handle_ = nullptr;
 }
 

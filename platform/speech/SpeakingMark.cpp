@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "PrivateFolder.h"
+#include "Runtime.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr const char* kMarkPrefix = "speaking-";
 // or take one away; "" when there is no such folder.
 std::string MarkFolder() {
     const std::string runtime = _PrivateRuntimeFolder();
-    return runtime.empty() ? std::string() : _PrivateFolder(runtime + "/quoravellian-speech");
+    return runtime.empty() ? std::string() : _PrivateFolder(runtime + "/" + RuntimeProgramIdentity().fileStem + "-speech");
 }
 
 }  // namespace

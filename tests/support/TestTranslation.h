@@ -20,9 +20,9 @@ public:
             error_ = "no temporary folder: " + resources_.errorString().toStdString();
             return;
         }
+        file_ = translations + "/quoravellian_" + language + ".qm";
         QProcess lrelease;
-        lrelease.start("/usr/lib/qt6/bin/lrelease",
-                       {"-silent", tsFile, "-qm", translations + "/quoravellian_" + language + ".qm"});
+        lrelease.start("/usr/lib/qt6/bin/lrelease", {"-silent", tsFile, "-qm", file_});
         if (!lrelease.waitForFinished(30000) || lrelease.exitStatus() != QProcess::NormalExit ||
             lrelease.exitCode() != 0) {
             error_ = "lrelease failed: " + lrelease.errorString().toStdString() + " " +
@@ -42,9 +42,12 @@ public:
 
     // Why the translation could not be made; "" when it is in place.
     const std::string& Error() const { return error_; }
+    // The .qm file made.
+    const QString& File() const { return file_; }
 
 private:
     QTemporaryDir resources_;
     QLocale savedLocale_;
+    QString file_;
     std::string error_;
 };

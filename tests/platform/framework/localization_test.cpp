@@ -2,14 +2,12 @@
 // from a small .ts fixture into a temporary Resources folder.
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include "Localization.h"
 #include "Picture.h"
+#include "TestTranslation.h"
 
 namespace {
 
@@ -37,35 +35,10 @@ TEST(LocalizationWithoutTranslations, GivesTheDefaultsExactly) {
 
 class LocalizationWithFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        resources_ = new QTemporaryDir();
-        const QString translations = resources_->filePath("Resources/translations");
-        ASSERT_TRUE(QDir().mkpath(translations));
-        QProcess lrelease;
-        lrelease.start("/usr/lib/qt6/bin/lrelease",
-                       {QStringLiteral(QUORAVELLIAN_TEST_DATA "/quoravellian_de.ts"), "-qm",
-                        translations + "/quoravellian_de.qm"});
-        ASSERT_TRUE(lrelease.waitForFinished(30000));
-        ASSERT_EQ(lrelease.exitCode(), 0) << lrelease.readAllStandardError().toStdString();
-    }
-    static void TearDownTestSuite() {
-        delete resources_;
-        resources_ = nullptr;
-    }
-    void SetUp() override {
-        savedLocale_ = QLocale();
-        _SetBundleResourcesForTesting(std::make_shared<FolderItem>(
-            std::filesystem::path(resources_->filePath("Resources").toStdString())));
-    }
-    void TearDown() override {
-        _SetBundleResourcesForTesting(nullptr);
-        QLocale::setDefault(savedLocale_);
-    }
+    void SetUp() override { ASSERT_EQ(translation_.Error(), ""); }
 
-    static QTemporaryDir* resources_;
-    QLocale savedLocale_;
+    TestTranslation translation_{QStringLiteral(QUORAVELLIAN_TEST_DATA "/quoravellian_de.ts"), "de"};
 };
-QTemporaryDir* LocalizationWithFixture::resources_ = nullptr;
 
 TEST_F(LocalizationWithFixture, TranslationWinsAndGapsFallBackToTheDefault) {
     const Lookup lookups[] = {
@@ -94,7 +67,7 @@ TEST_F(LocalizationWithFixture, EmptyLanguageFollowsTheUserInterfaceLanguage) {
 
 TEST_F(LocalizationWithFixture, TranslatorIsLoadedOnce) {
     EXPECT_EQ(LocalizedText({"Localize.kFile", "File", "de", ""}), "Datei");
-    ASSERT_TRUE(QFile::remove(resources_->filePath("Resources/translations/quoravellian_de.qm")));
+    ASSERT_TRUE(QFile::remove(translation_.File()));
     EXPECT_EQ(LocalizedText({"Localize.kFile", "File", "de", ""}), "Datei");
 }
 

@@ -167,9 +167,11 @@ settled() {
   before=$(cpu_ticks "$1"); sleep 0.5
   [ "$(cpu_ticks "$1")" = "$before" ]
 }
-awk 'BEGIN { srand(7); split("the harbour lights came on one by one as evening tide rolled in over sand while boats returned slowly", w, " ");
-             while (n < 10485760) { s = ""; for (i = 0; i < 12; i++) s = s (i ? " " : "") w[int(rand() * 17) + 1]; s = toupper(substr(s, 1, 1)) substr(s, 2) ". "; printf "%s", s; n += length(s) } }' |
-  head -c 10485760 >"$work/text_10MB"
+# awk writes exactly 10 MB itself and cuts the last sentence: with head cutting a pipeline, awk
+# dies of SIGPIPE whenever head has read its fill first, and pipefail fails the run.
+awk -v size=10485760 'BEGIN { srand(7); split("the harbour lights came on one by one as evening tide rolled in over sand while boats returned slowly", w, " ");
+             while (n < size) { s = ""; for (i = 0; i < 12; i++) s = s (i ? " " : "") w[int(rand() * 17) + 1]; s = toupper(substr(s, 1, 1)) substr(s, 2) ". ";
+                                if (n + length(s) > size) s = substr(s, 1, size - n); printf "%s", s; n += length(s) } }' >"$work/text_10MB"
 head -c 1024 "$work/text_10MB" >"$work/text_1KB"
 # The text's first sentence, spoken by the program's start-up voice into a file: paplay plays what
 # the program says first, the voice's lead-in silence included.

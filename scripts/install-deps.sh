@@ -9,7 +9,7 @@ if [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev qt6-l10n-tools xvfb xauth x11-utils xdotool pulseaudio
              pulseaudio-utils sox libsox-fmt-all espeak-ng flite imagemagick libx11-dev
              clang libclang-rt-14-dev libbenchmark-dev xclip trayer desktop-file-utils libxtst-dev
-             dbus-daemon openbox)
+             dbus-daemon openbox libqt6svg6)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Usage: scripts/test-summary.sh LOG_FOLDER
+# Usage: scripts/test-summary.sh LOG_FOLDER [FAILED_STEP...]
 # Reads the logs that scripts/test.sh keeps: one ctest log per run (*.log) and the names of the
-# end-to-end and install tests in the build (e2e-names). Prints "tests: N passed, N failed" and
-# fails with a "FAIL: ..." line when a run executed no test, when the build holds no end-to-end
-# test, or when one of them did not pass, so that the test command never passes having run nothing.
+# end-to-end and install tests in the build (e2e-names). Prints the checks that were skipped, by
+# name, and their count; then one "FAIL: ..." line for each step that failed (as given: "benchmarks
+# exited 141"), for a run that executed no test, for a build without end-to-end tests and for each
+# of them that did not pass; then "tests: N passed, N failed". Fails when any FAIL line was printed,
+# so that the test command never passes having run nothing or having lost a step.
 set -uo pipefail
-logs=${1:?usage: $0 LOG_FOLDER}
-status=0
-fail() { echo "FAIL: $*"; status=1; }
+logs=${1:?usage: $0 LOG_FOLDER [FAILED_STEP...]}
+shift
+failures=()
+fail() { failures+=("FAIL: $*"); }
 
-total=0 failed=0 runs=0
+for step in "$@"; do fail "$step"; done
+
+# run_name LOG: which run a log is of, as the closing lines name it.
+run_name() {
+  case $(basename "$1" .log) in
+    build) echo main ;;
+    sanitize) echo sanitizer ;;
+    *) basename "$1" .log ;;
+  esac
+}
+
+# ctest counts a skipped test among the passed ones, and lists it under "did not run".
+total=0 failed=0 runs=0 skipped=()
 for log in "$logs"/*.log; do
   [ -e "$log" ] || continue
   runs=$((runs + 1))
@@ -20,6 +35,11 @@ for log in "$logs"/*.log; do
   fi
   failed=$((failed + ${counts% *}))
   total=$((total + ${counts#* }))
+  mapfile -t -O "${#skipped[@]}" skipped < <(
+    awk -v run="$(run_name "$log")" '
+      /^The following tests did not run:/ { listing = 1; next }
+      listing && /^[ \t]+[0-9]+ - / { sub(/^[ \t]+[0-9]+ - /, ""); print $0 " in the " run " run"; next }
+      { listing = 0 }' "$log")
 done
 [ "$runs" -gt 0 ] || fail "no test run was logged in $logs"
 
@@ -31,5 +51,10 @@ for name in "${e2e[@]}"; do
     fail "the end-to-end test $name did not pass"
 done
 
-echo "tests: $((total - failed)) passed, $failed failed"
-exit "$status"
+for check in "${skipped[@]}"; do echo "SKIPPED: $check"; done
+echo "skipped: ${#skipped[@]} checks"
+for failure in "${failures[@]}"; do echo "$failure"; done
+# A test that was disabled is not in ctest's count; one that skipped is.
+counted_skips=$(printf '%s\n' "${skipped[@]}" | grep -c ' (Skipped) in the ')
+echo "tests: $((total - failed - counted_skips)) passed, $failed failed"
+[ "${#failures[@]}" -eq 0 ]

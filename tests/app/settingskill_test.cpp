@@ -51,7 +51,7 @@ std::vector<std::string> OtherEntries() {
 }  // namespace
 
 // Run in a second process by the test below: writes the settings until it is killed.
-TEST(SettingsWriter, WritesUntilKilled) {
+TEST(SettingsWriter, DISABLED_WritesUntilKilled) {
     if (!std::getenv(kWriterFlag)) GTEST_SKIP() << "only run as the process that is killed";
     auto store = std::make_shared<PrefClass>();
     const FolderItemRef paths[] = {PathToFolderItemMBS(LongPath()), PathToFolderItemMBS(kShortPath)};
@@ -76,7 +76,7 @@ TEST(SettingsFile, KilledWhileWritingKeepsOneWholeLine) {
     for (int kill = 0; kill < kKills; ++kill) {
         QProcess writer;
         writer.setProcessEnvironment(environment);
-        writer.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SettingsWriter.*"});
+        writer.start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=SettingsWriter.*"});
         ASSERT_TRUE(writer.waitForStarted());
         QByteArray output;
         while (!output.contains(kWriting) && writer.waitForReadyRead(20000)) output += writer.readAllStandardOutput();

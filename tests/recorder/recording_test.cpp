@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 // Run in a second process by the test below: speaks until it is ended.
-TEST(SpeakHelper, SpeaksUntilEnded) {
+TEST(SpeakHelper, DISABLED_SpeaksUntilEnded) {
     if (!std::getenv(kSpeakHelperFlag)) GTEST_SKIP() << "only run as the other speaking process";
     auto synthesizer = std::make_shared<NSSpeechSynthesizerMBS>();
     synthesizer->Constructor();
@@ -274,7 +274,7 @@ TEST_F(RecordingTest, AnotherProcessSpeakingMakesBothButtonsIdle) {
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(kSpeakHelperFlag, "1");
     other.setProcessEnvironment(environment);
-    other.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=SpeakHelper.*"});
+    other.start(QCoreApplication::applicationFilePath(), {"--gtest_also_run_disabled_tests", "--gtest_filter=SpeakHelper.*"});
     ASSERT_TRUE(other.waitForStarted());
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!NSSpeechSynthesizerMBS::isAnyApplicationSpeaking() && std::chrono::steady_clock::now() < end)

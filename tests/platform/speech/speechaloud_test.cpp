@@ -63,7 +63,7 @@ void End(pid_t child, int signal) {
 }
 
 pid_t StartSpeakingChild(const std::string& text) {
-    return Spawn({"/proc/self/exe", "--gtest_filter=SpeechChildProcess.*"}, "/dev/null",
+    return Spawn({"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=SpeechChildProcess.*"}, "/dev/null",
                  std::string(kChildVariable) + "=" + text);
 }
 
@@ -159,7 +159,7 @@ TEST(SpeakingAloud, PlaysThroughASoundServer) {
 }
 
 // Runs only inside the child process that the test below starts.
-TEST(SpeechChildProcess, SpeaksWhenAsked) {
+TEST(SpeechChildProcess, DISABLED_SpeaksWhenAsked) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs as another process's helper";
     NSSpeechSynthesizerMBS synthesizer;
     synthesizer.Constructor();

@@ -76,6 +76,17 @@ WindowRef WindowOfWidget(QObject* object) {
     return top ? LiveOwner(top->owner) : nullptr;
 }
 
+// Whether a key sent to the widget is the window's to see first: one of the window itself, its
+// content area or its controls. The menu bar's keys are the bar's own: while the user moves through
+// its menus with the keys, Escape must reach the bar, which then hands the keyboard back.
+bool KeyOfTheWindow(const Window& window, const QWidget& receiver) {
+    const QWidget* top = window._Widget();
+    if (&receiver == top) return true;
+    for (const QWidget* widget = &receiver; widget && widget != top; widget = widget->parentWidget())
+        if (widget == window._Content() || widget->property(kControlWidget).toBool()) return true;
+    return false;
+}
+
 // The key as the window's KeyDown sees it; empty for keys that raise no KeyDown.
 std::string KeyText(const QKeyEvent& event) {
     if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return {};
@@ -125,7 +136,7 @@ private:
     bool RouteKey(QObject* watched, QKeyEvent* event) {
         if (PassedUp(watched, event)) return false;
         auto window = WindowOfWidget(watched);
-        if (!window) return false;
+        if (!window || !KeyOfTheWindow(*window, *static_cast<QWidget*>(watched))) return false;
         auto key = KeyText(*event);
         if (key.empty()) return false;
         auto consumed = _RuntimeDispatch([&] { return Variant(window->Event_KeyDown(key)); });

@@ -81,7 +81,8 @@ public:
     virtual void AddMenuHandlers(std::shared_ptr<Window> window) { (void)window; }
     virtual void Event_Open() {}
     virtual void Event_EnableMenuItems() {}
-    // A key typed anywhere in the window, before the focused control sees it; true consumes it.
+    // A key typed in the window or one of its controls, before the focused control sees it; true
+    // consumes it. Keys of the menu bar and of open menus are theirs alone.
     // The key is its text: Escape is "\x1B", Return "\r", Tab "\t", Backspace "\x08", the arrows
     // "\x1C" to "\x1F" (left, right, up, down), Delete "\x7F".
     virtual bool Event_KeyDown(std::string key) { (void)key; return false; }

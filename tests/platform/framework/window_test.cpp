@@ -7,10 +7,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "Framework.h"
 
@@ -188,6 +191,44 @@ TEST_F(WindowTest, AKeyLeftByTheControlReachesTheWindowOnce) {
     auto label = window->WidgetOf("Label");  // takes no keys: Qt passes them up to the window
     window->keys.clear();
     QTest::keyClick(label, Qt::Key_Escape);
+    EXPECT_EQ(window->keys, std::vector<std::string>{"\x1B"});
+}
+
+// The menu bar's keys are its own, also in a window that takes every key it sees (the main window
+// takes Escape): the user moves through the bar with the keys and leaves it with Escape, and the
+// keyboard goes back to the text area, whose keys reach the window again. Keys go through the
+// window, where Qt sends them.
+TEST_F(WindowTest, KeysOfTheMenuBarAreItsOwn) {
+    auto bar = RuntimeNewObject<MenuBar>();
+    auto file = RuntimeNewObject<MenuItem>();
+    file->Constructor("&File", {});
+    auto open = RuntimeNewObject<MenuItem>();
+    open->Constructor("Open...", {});
+    file->Append(open);
+    bar->Append(file);
+    window->MenuBar(bar);
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->_Widget()));
+    QWidget* area = window->WidgetOf("Area");
+    area->setFocus();
+    QMenuBar* qtBar = window->_Widget()->menuBar();
+    QWindow* keyboard = window->_Widget()->windowHandle();
+    window->consumeKeys = true;
+    window->keys.clear();
+
+    QTest::keyClick(keyboard, Qt::Key_Alt);
+    ASSERT_TRUE(qtBar->hasFocus()) << "Alt gives the bar the keyboard";
+    QTest::keyClick(keyboard, Qt::Key_Down);
+    auto menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Down opens File";
+    QTest::keyClick(keyboard, Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_TRUE(qtBar->hasFocus()) << "Escape in a menu opened from the bar's keyboard goes back to the bar";
+    QTest::keyClick(keyboard, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), area) << "Escape on the bar hands the keyboard back";
+    EXPECT_TRUE(window->keys.empty());
+
+    QTest::keyClick(keyboard, Qt::Key_Escape);
     EXPECT_EQ(window->keys, std::vector<std::string>{"\x1B"});
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -87,8 +88,8 @@ bool ChangesText(EditCommand command) {
     return command != EditCommand::Copy && command != EditCommand::SelectAll;
 }
 
-// A window's menu bar. Escape in an open menu leaves the keyboard with the bar, for moving through
-// its menus with the keys; the bar remembers the widget that had the keyboard before.
+// A window's menu bar. While the user moves through its menus with the keys (after Alt), the bar
+// holds the keyboard; it remembers the widget that had the keyboard before.
 class WindowMenuBar : public QMenuBar {
 public:
     explicit WindowMenuBar(QWidget* window) : QMenuBar(window) {
@@ -100,6 +101,29 @@ public:
 
 private:
     QPointer<QWidget> keyboardBefore_;
+};
+
+// A menu of a window's menu bar. Escape closes a menu opened with the mouse and leaves the keyboard
+// where it was, so that typing goes on there; Qt would hand the keyboard to the bar, where typed
+// letters are lost and Space opens the menu again. A menu opened while the bar held the keyboard
+// goes back to the bar on Escape, as Qt does.
+class BarMenu : public QMenu {
+public:
+    BarMenu(const QString& title, QMenuBar* bar) : QMenu(title, bar) {
+        connect(this, &QMenu::aboutToShow, this, [this, bar] { openedFromTheBarsKeyboard_ = bar->hasFocus(); });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && !openedFromTheBarsKeyboard_) {
+            hide();
+            return;
+        }
+        QMenu::keyPressEvent(event);
+    }
+
+private:
+    bool openedFromTheBarsKeyboard_ = false;
 };
 
 // The widget that the user types into: while a menu bar holds the keyboard, the one that had it
@@ -337,7 +361,9 @@ void _ShowMenuBar(QMainWindow* window, const std::shared_ptr<MenuBar>& bar) {
     auto* qtBar = new WindowMenuBar(window);
     for (std::int32_t index = 0; index < bar->Count(); ++index) {
         const MenuItemRef menu = bar->Item(index);
-        FillMenu(qtBar->addMenu(ToQString(menu->Text())), *menu, window, qtBar);
+        auto* qtMenu = new BarMenu(ToQString(menu->Text()), qtBar);
+        qtBar->addMenu(qtMenu);
+        FillMenu(qtMenu, *menu, window, qtBar);
     }
     window->setMenuBar(qtBar);
 }

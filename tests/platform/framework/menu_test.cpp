@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "Application.h"
 #include "Menu.h"
@@ -350,8 +351,9 @@ TEST_F(Menus, OpeningAMenuShowsItemsNothingServesAsDisabled) {
     EXPECT_TRUE(ActionTexted(file, "Rec (Save)")->isEnabled()) << "shortcuts must still reach the model";
 }
 
-// Escape in an open menu leaves the keyboard with the menu bar; the Edit menu opened next still acts
-// on the text area that had it.
+// Escape in a menu reached with the keys leaves the keyboard with the menu bar (one opened with the
+// mouse leaves it with the text area); the Edit menu opened next still acts on the text area that had
+// it.
 TEST_F(Menus, EditItemsServeTheTextAreaAfterAMenuWasClosedWithEscape) {
     struct Case {
         const char* name;
@@ -363,8 +365,9 @@ TEST_F(Menus, EditItemsServeTheTextAreaAfterAMenuWasClosedWithEscape) {
         {"text", "Hello world", 5, 5},
         {"a selection", "Hello world", 0, 5},
     };
+    for (const bool withTheKeys : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (withTheKeys ? ", with the keys" : ", with the mouse"));
         OpenFrontWindow();
         auto* edit = new QPlainTextEdit(c.text, window_->_Content());
         edit->resize(200, 60);
@@ -379,11 +382,19 @@ TEST_F(Menus, EditItemsServeTheTextAreaAfterAMenuWasClosedWithEscape) {
         QMenu* file = MenuTitled(qtBar, "&File");
         QMenu* editMenu = MenuTitled(qtBar, "Edit");
 
-        QTest::mouseClick(qtBar, Qt::LeftButton, {}, qtBar->actionGeometry(file->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
-        QTest::keyClick(file, Qt::Key_Escape);
-        ASSERT_FALSE(file->isVisible());
-        QTest::mouseClick(qtBar, Qt::LeftButton, {}, qtBar->actionGeometry(editMenu->menuAction()).center());
+        if (withTheKeys) {
+            // Alt gives the bar the keyboard, Down opens File, Escape goes back to the bar, Right
+            // moves to Edit, Down opens it.
+            for (Qt::Key key : {Qt::Key_Alt, Qt::Key_Down, Qt::Key_Escape, Qt::Key_Right, Qt::Key_Down})
+                QTest::keyClick(window_->_Widget()->windowHandle(), key);
+            ASSERT_EQ(QApplication::activePopupWidget(), editMenu);
+        } else {
+            QTest::mouseClick(qtBar, Qt::LeftButton, {}, qtBar->actionGeometry(file->menuAction()).center());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+            QTest::keyClick(file, Qt::Key_Escape);
+            ASSERT_FALSE(file->isVisible());
+            QTest::mouseClick(qtBar, Qt::LeftButton, {}, qtBar->actionGeometry(editMenu->menuAction()).center());
+        }
         ASSERT_TRUE(QTest::qWaitForWindowExposed(editMenu));
 
         QStringList disabled;
@@ -394,6 +405,36 @@ TEST_F(Menus, EditItemsServeTheTextAreaAfterAMenuWasClosedWithEscape) {
         EXPECT_FALSE(editMenu->isVisible());
         EXPECT_EQ(edit->textCursor().selectedText().toStdString(), c.text);
         EXPECT_EQ(edit->textCursor().selectionStart(), 0);
+        TearDown();
+        window_.reset();
+    }
+}
+
+// A menu opened with the mouse and closed with Escape leaves the keyboard with the text area: what
+// is typed next lands there, and the menu bar does not take it (Space there would open the menu
+// again). Keys go through the window, where Qt sends them.
+TEST_F(Menus, TypingGoesOnInTheTextAreaAfterAMenuOpenedWithTheMouseWasClosedWithEscape) {
+    for (const char* title : {"&File", "Edit"}) {
+        SCOPED_TRACE(title);
+        OpenFrontWindow();
+        auto* edit = new QPlainTextEdit("Typed", window_->_Content());
+        edit->resize(200, 60);
+        edit->show();
+        edit->moveCursor(QTextCursor::End);
+        edit->setFocus();
+        QMenuBar* qtBar = window_->_Widget()->menuBar();
+        QMenu* menu = MenuTitled(qtBar, title);
+        QWindow* keyboard = window_->_Widget()->windowHandle();
+
+        QTest::mouseClick(qtBar, Qt::LeftButton, {}, qtBar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QTest::keyClick(keyboard, Qt::Key_Escape);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+        for (char c : std::string(" and more")) QTest::keyClick(keyboard, c);
+
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(edit->toPlainText().toStdString(), "Typed and more");
         TearDown();
         window_.reset();
     }

@@ -3,7 +3,9 @@
 #include <map>
 #include <utility>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -59,7 +61,20 @@ const QTranslator* Translator(std::string_view language) {
     return found->second.get();
 }
 
+// Qt's own texts (the folder dialog, a message box's buttons, a text area's menu) in the user's
+// languages, from the translations that come with Qt.
+void InstallQtTranslations() {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
 }  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallQtTranslations)
 
 std::string _SystemClass::_GetLocalizedString(std::string_view key, std::string_view defaultText,
                                               std::string_view language) {

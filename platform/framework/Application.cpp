@@ -1,5 +1,8 @@
 #include "Application.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QCoreApplication>
 #include <QFile>
 
@@ -14,7 +17,11 @@ DelegateRef Application::_MenuHandler(std::string_view itemName) const {
 
 FolderItemRef Application::ExecutableFile() {
     if (!QCoreApplication::instance()) return nullptr;
-    const QString path = QCoreApplication::applicationFilePath();
-    if (path.isEmpty()) return nullptr;
-    return std::make_shared<FolderItem>(std::filesystem::path(QFile::encodeName(path).toStdString()));
+    // The link's bytes: a folder name that is no UTF-8 does not survive a QString. Qt's answer
+    // serves only where /proc is not mounted.
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) path = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
+    if (path.empty()) return nullptr;
+    return std::make_shared<FolderItem>(path);
 }

@@ -50,6 +50,9 @@ void MsgBox(std::string_view text) {
     QMessageBox box(QMessageBox::NoIcon, QString(),
                     QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Left to guess, Qt takes a text with a tag in its first line for rich text, and a folder
+    // named "<i><!--" would hide the rest of the message.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

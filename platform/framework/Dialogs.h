@@ -9,7 +9,7 @@
 // Shows the folder-selection dialog modally, open at the starting folder, or at the user's home
 // folder when that is nil or no existing folder; the chosen folder, or nil when the user cancels.
 FolderItemRef SelectFolder(const FolderItemRef& start = nullptr);
-// Shows the text in a modal message box with an OK button.
+// Shows the text, as plain text, in a modal message box with an OK button.
 void MsgBox(std::string_view text);
 void Beep();
 

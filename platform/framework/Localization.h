@@ -1,6 +1,7 @@
 // The lookup of localized texts. Translations are Qt .qm files in the bundle's Resources folder,
 // "translations/<file-name stem>_<language>.qm", whose messages (their context the program's
-// display name) are keyed by the full key ("Localize.kFile"). The program ships none.
+// display name) are keyed by the full key ("Localize.kFile"). The program ships none. Qt's own
+// texts follow the user's languages through Qt's translations, installed as the application starts.
 #pragma once
 
 #include <memory>

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -114,6 +115,27 @@ TEST_F(Dialogs, MsgBoxShowsTheTextWithOk) {
     MsgBox("Failed to set voice.");
     EXPECT_TRUE(*answered);
     EXPECT_EQ(shown, "Failed to set voice.");
+}
+
+// A folder name is the user's, whatever it holds: the message shows it as written.
+TEST_F(Dialogs, MsgBoxShowsMarkupInTheTextAsWritten) {
+    const char* names[] = {"<i><!--", "<b>bold</b>", "<img src=\"x.png\">", "a &amp; b<br>c",
+                           "<a href=\"file:///\">x</a>"};
+    for (const std::string name : names) {
+        const std::string text = "Could not save 'Hello.aif' in /home/me/" + name + ": Permission denied.";
+        QString shown;
+        Qt::TextFormat format = Qt::AutoText;
+        const auto answered = AnswerWhenShown<QMessageBox>([&](QMessageBox* box) {
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                if (label->text() == box->text()) format = label->textFormat();
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        MsgBox(text);
+        EXPECT_TRUE(*answered) << name;
+        EXPECT_EQ(shown.toStdString(), text) << name;
+        EXPECT_EQ(format, Qt::PlainText) << name;
+    }
 }
 
 TEST_F(Dialogs, HooksAnswerInPlaceOfTheDialogsUntilCleared) {

@@ -2,14 +2,25 @@
 // from a small .ts fixture into a temporary Resources folder.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QLocale>
+#include <cstdlib>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QLocale>
+#include <QProcess>
+#include <QTimer>
+
+#include "Dialogs.h"
 #include "Localization.h"
 #include "Picture.h"
 #include "TestTranslation.h"
 
 namespace {
+
+constexpr const char* kExpectedTitle = "LOCALIZATION_TEST_FOLDER_DIALOG_TITLE";
 
 struct Lookup {
     const char* key;
@@ -69,6 +80,47 @@ TEST_F(LocalizationWithFixture, TranslatorIsLoadedOnce) {
     EXPECT_EQ(LocalizedText({"Localize.kFile", "File", "de", ""}), "Datei");
     ASSERT_TRUE(QFile::remove(translation_.File()));
     EXPECT_EQ(LocalizedText({"Localize.kFile", "File", "de", ""}), "Datei");
+}
+
+// Qt's own dialogs in the user's language: the folder dialog, opened as the program opens it, in a
+// process started under that language.
+TEST(QtTranslations, FolderDialogFollowsTheUsersLanguage) {
+    struct Case {
+        const char* lang;
+        const char* language;
+        const char* title;
+    };
+    const Case cases[] = {{"de_DE.UTF-8", "de", "Verzeichnis suchen"}, {"en_US.UTF-8", "en", "Find Directory"}};
+    for (const auto& c : cases) {
+        QProcess child;
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("LC_ALL");
+        environment.remove("LC_MESSAGES");
+        environment.insert("LANG", c.lang);
+        environment.insert("LANGUAGE", c.language);
+        environment.insert(kExpectedTitle, c.title);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=QtTranslations.DISABLED_FolderDialogTitle"});
+        ASSERT_TRUE(child.waitForFinished(60000)) << c.language;
+        const auto output = child.readAll().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << c.language << "\n" << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << c.language;
+    }
+}
+
+TEST(QtTranslations, DISABLED_FolderDialogTitle) {
+    const char* expected = std::getenv(kExpectedTitle);
+    ASSERT_NE(expected, nullptr);
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (auto* folderDialog = qobject_cast<QFileDialog*>(dialog)) title = folderDialog->windowTitle();
+        if (dialog) dialog->reject();
+    });
+    EXPECT_EQ(SelectFolder(), nullptr);
+    EXPECT_EQ(title.toStdString(), expected);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(cmake g++ pkg-config qt6-base-dev qt6-image-formats-plugins libespeak-ng-dev espeak-ng-data
           flite1-dev libsndfile1-dev libpcaudio-dev libasound2-dev libenchant-2-dev hunspell-en-us
-          libfontconfig-dev)
+          libfontconfig-dev qt6-translations-l10n)
 if [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev qt6-l10n-tools xvfb xauth x11-utils xdotool pulseaudio
              pulseaudio-utils sox libsox-fmt-all espeak-ng flite imagemagick libx11-dev

@@ -72,13 +72,23 @@ e2e_setup() {
 # Ends what e2e_setup and the test started, each by its own process id.
 e2e_teardown() {
   local pid
-  for pid in ${E2E_PROGRAM:-} ${E2E_PAREC:-} ${E2E_PULSE:-} ${E2E_XVFB:-}; do
+  for pid in ${E2E_PROGRAM:-} ${E2E_PAREC:-} ${E2E_WM:-} ${E2E_PULSE:-} ${E2E_XVFB:-}; do
     kill "$pid" 2>/dev/null
   done
-  for pid in ${E2E_PROGRAM:-} ${E2E_PAREC:-} ${E2E_PULSE:-} ${E2E_XVFB:-}; do
+  for pid in ${E2E_PROGRAM:-} ${E2E_PAREC:-} ${E2E_WM:-} ${E2E_PULSE:-} ${E2E_XVFB:-}; do
     wait "$pid" 2>/dev/null
   done
   [ -n "${E2E_ROOT:-}" ] && rm -rf "$E2E_ROOT"
+}
+
+# start_openbox: a window manager on the test's X server, ended at teardown; without one, windows
+# are neither activated nor minimized.
+start_openbox() {
+  step "a window manager: openbox"
+  openbox --sm-disable >"$E2E_ROOT/openbox.log" 2>&1 &
+  E2E_WM=$!
+  wait_for 20 eval "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" ||
+    e2e_fail "openbox does not run: $(cat "$E2E_ROOT/openbox.log")"
 }
 
 # --- Sound at the sink. parec writes 16 kHz mono 16-bit samples, 32000 bytes a second, and keeps

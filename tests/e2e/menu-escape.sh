@@ -7,13 +7,7 @@
 set -u
 source "$(dirname "$(realpath "$0")")/lib.sh"
 e2e_begin "$@"
-menu_escape_teardown() {
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
-  e2e_teardown
-}
-trap menu_escape_teardown EXIT
 
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 managed() { xprop -id "$1" WM_STATE | grep -q 'window state: Normal'; }
 active() { xprop -root _NET_ACTIVE_WINDOW | grep -q "# $(printf '0x%x' "$1")\$"; }
 alive() { kill -0 "$E2E_PROGRAM" 2>/dev/null; }
@@ -74,10 +68,7 @@ type_after_escape() {
   active "$main" || e2e_fail "the main window is no longer active: $(xprop -root _NET_ACTIVE_WINDOW)"
 }
 
-step "a window manager: openbox"
-openbox --sm-disable >"$E2E_ROOT/openbox.log" 2>&1 &
-wm_pid=$!
-wait_for 20 wm_running || e2e_fail "openbox does not run: $(cat "$E2E_ROOT/openbox.log")"
+start_openbox
 
 step "start: the main window is managed and active, its menu bar shows File and Edit"
 start_program

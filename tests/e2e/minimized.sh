@@ -8,13 +8,12 @@ source "$(dirname "$(realpath "$0")")/lib.sh"
 e2e_begin "$@"
 minimized_teardown() {
   local pid
-  for pid in ${other_pid:-} ${wm_pid:-}; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  for pid in ${other_pid:-}; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   e2e_teardown
 }
 trap minimized_teardown EXIT
 
 hex() { printf '0x%x' "$1"; }
-wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 wm_state_is() { xprop -id "$1" WM_STATE | grep -q "window state: $2"; }
 maximized() { xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
 # The window manager's stacking list runs from the bottom up.
@@ -40,10 +39,7 @@ why_not_back() {
        "$(xprop -root _NET_ACTIVE_WINDOW); focus $(xdotool getwindowfocus)"
 }
 
-step "a window manager: openbox"
-openbox --sm-disable >"$E2E_ROOT/openbox.log" 2>&1 &
-wm_pid=$!
-wait_for 20 wm_running || e2e_fail "openbox does not run: $(cat "$E2E_ROOT/openbox.log")"
+start_openbox
 
 step "start: the main window is managed, and another window stands beside it"
 start_program

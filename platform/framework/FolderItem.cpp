@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -160,7 +161,25 @@ FolderItemRef SpecialFolder::Preferences() {
 
 // ---------------------------------------------------------------------------------------------
 
-TextInputStream::TextInputStream(const fs::path& path) : file_(std::fopen(path.c_str(), "rb")) {}
+namespace {
+
+// A regular file opened for reading without blocking (a FIFO would wait for a writer for good),
+// then read as usual; nil for anything else.
+std::FILE* OpenRegularFileForReading(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+}  // namespace
+
+TextInputStream::TextInputStream(const fs::path& path) : file_(OpenRegularFileForReading(path)) {}
 
 TextInputStream::~TextInputStream() {
     Close();

@@ -38,7 +38,8 @@ public:
     std::string Name() const;
     // Creates the folder when it is missing; an existing folder and its contents stay untouched.
     void CreateAsFolder() const;
-    // A stream on the file, or nil when it cannot be opened.
+    // A stream on the file, a link followed, or nil when it cannot be opened or is no regular file
+    // (a FIFO, a socket, a device): it is opened without blocking, and nothing waits for a writer.
     std::shared_ptr<TextInputStream> OpenAsTextFile() const;
     // A stream that replaces the file's content, or nil when it cannot be created. The new content
     // goes to a temporary file beside it and replaces the old file only when the stream is closed,

@@ -159,6 +159,34 @@ TEST_F(FolderItemTest, OpenAsTextFileGivesNilForMissingFilesAndFolders) {
     EXPECT_EQ(Folder()->OpenAsTextFile(), nullptr);
 }
 
+// Only a regular file is read, a link followed; nothing waits for a FIFO's writer (the child
+// process is ended by its alarm when it does).
+TEST_F(FolderItemTest, OpenAsTextFileReadsOnlyRegularFilesWithoutWaiting) {
+    WriteFile("regular.txt", "line\n");
+    ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0600), 0);
+    fs::create_symlink(PathOf("fifo"), PathOf("link to fifo"));
+    fs::create_symlink(PathOf("regular.txt"), PathOf("link to regular"));
+    struct Case {
+        const char* name;
+        bool opened;
+    };
+    for (const Case& c : {Case{"fifo", false}, Case{"link to fifo", false}, Case{"link to regular", true}}) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(10);
+            auto stream = Need(Folder()->Child(c.name)).OpenAsTextFile();
+            ::_exit(!stream ? 0 : stream->ReadLine() == "line" ? 1 : 2);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "the open waited";
+        EXPECT_EQ(WEXITSTATUS(status), c.opened ? 1 : 0);
+    }
+    EXPECT_TRUE(fs::is_fifo(PathOf("fifo")));
+}
+
 TEST_F(FolderItemTest, TheOldFileStaysWholeUntilTheNewContentIsClosed) {
     WriteFile("settings.txt", "old line\n");
     auto out = Need(Folder()->Child("settings.txt")).CreateTextFile();

@@ -151,6 +151,51 @@ bool FolderItem::Launch(bool) const {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path_)));
 }
 
+// ---------------------------------------------------------------------------------------------
+
+// O_PATH opens the entry itself, without reading or writing it: a file its owner may not read can
+// be held too, and a FIFO never waits for a writer.
+HeldEntry::HeldEntry(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        error_.assign(errno, std::generic_category());
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    regular_ = S_ISREG(status.st_mode);
+    link_ = S_ISLNK(status.st_mode);
+    ownedByThisUser_ = status.st_uid == ::geteuid();
+    permissions_ = static_cast<fs::perms>(status.st_mode & 07777);
+    linkCount_ = status.st_nlink;
+}
+
+HeldEntry::~HeldEntry() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+// fchmod refuses a descriptor opened with O_PATH; the descriptor's entry in /proc names the held
+// entry itself, never whatever stands at its path now (as glibc's own fchmodat does it).
+bool HeldEntry::SetPermissions(fs::perms permissions, std::error_code& error) {
+    error.clear();
+    if (fd_ < 0) {
+        error = error_;
+        return false;
+    }
+    if (link_) {
+        error = std::make_error_code(std::errc::operation_not_supported);
+        return false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::chmod(self.c_str(), static_cast<mode_t>(permissions)) != 0) {
+        error.assign(errno, std::generic_category());
+        return false;
+    }
+    permissions_ = permissions;
+    return true;
+}
+
 FolderItemRef SpecialFolder::Desktop() {
     return ItemForLocation(QStandardPaths::DesktopLocation);
 }

@@ -1,7 +1,8 @@
-// Files and folders: FolderItem (a path that may or may not exist), the special folders, and the
-// text streams used for the settings file.
+// Files and folders: FolderItem (a path that may or may not exist), the special folders, an entry
+// held by a descriptor of its own (HeldEntry), and the text streams used for the settings file.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -63,6 +64,38 @@ private:
     mutable std::string lastErrorText_;
 };
 using FolderItemRef = std::shared_ptr<FolderItem>;
+
+// An entry held by a descriptor of its own, opened without following a link at its path (a link
+// is held as the link itself) and without blocking: what it is, and a change of its permissions,
+// concern that one entry whatever is put at the path meanwhile.
+class HeldEntry {
+public:
+    explicit HeldEntry(const std::filesystem::path& path);
+    ~HeldEntry();
+    HeldEntry(const HeldEntry&) = delete;
+    HeldEntry& operator=(const HeldEntry&) = delete;
+
+    // Why nothing is held (no_such_file_or_directory when nothing stands there); clear when held.
+    const std::error_code& Error() const { return error_; }
+    bool Held() const { return fd_ >= 0; }
+    bool RegularFile() const { return regular_; }
+    bool OwnedByThisUser() const { return ownedByThisUser_; }
+    std::filesystem::perms Permissions() const { return permissions_; }
+    // The number of names (hard links) of the entry.
+    std::uintmax_t LinkCount() const { return linkCount_; }
+    // Gives the held entry these permissions; never a link, nor what a link points to. False with
+    // the reason in `error` when that could not be done.
+    bool SetPermissions(std::filesystem::perms permissions, std::error_code& error);
+
+private:
+    int fd_ = -1;
+    std::error_code error_;
+    bool regular_ = false;
+    bool link_ = false;
+    bool ownedByThisUser_ = false;
+    std::filesystem::perms permissions_ = std::filesystem::perms::none;
+    std::uintmax_t linkCount_ = 0;
+};
 
 namespace SpecialFolder {
 // The user's desktop folder (XDG), existing or not.

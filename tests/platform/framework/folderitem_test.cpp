@@ -187,6 +187,34 @@ TEST_F(FolderItemTest, OpenAsTextFileReadsOnlyRegularFilesWithoutWaiting) {
     EXPECT_TRUE(fs::is_fifo(PathOf("fifo")));
 }
 
+// A held entry's permissions change through its own descriptor: whatever is put at its path
+// afterwards, a link to another file above all, is never reached.
+TEST_F(FolderItemTest, AHeldEntryChangesOnlyItself) {
+    WriteFile("settings.txt", "line\n");
+    WriteFile("canary.sh", "#!/bin/sh\n");
+    fs::permissions(PathOf("settings.txt"), fs::perms::none);
+    fs::permissions(PathOf("canary.sh"), fs::perms(0555));
+    HeldEntry held(PathOf("settings.txt"));
+    ASSERT_TRUE(held.Held()) << held.Error().message();
+    EXPECT_TRUE(held.RegularFile());
+    EXPECT_EQ(held.Permissions(), fs::perms::none);
+    fs::rename(PathOf("settings.txt"), PathOf("moved.txt"));
+    fs::create_symlink(PathOf("canary.sh"), PathOf("settings.txt"));
+
+    std::error_code error;
+    EXPECT_TRUE(held.SetPermissions(fs::perms(0600), error)) << error.message();
+    EXPECT_EQ(fs::status(PathOf("moved.txt")).permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(PathOf("canary.sh")).permissions(), fs::perms(0555));
+
+    HeldEntry link(PathOf("settings.txt"));  // the link itself, not the file it points to
+    ASSERT_TRUE(link.Held()) << link.Error().message();
+    EXPECT_FALSE(link.RegularFile());
+    EXPECT_FALSE(link.SetPermissions(fs::perms(0600), error));
+    EXPECT_EQ(fs::status(PathOf("canary.sh")).permissions(), fs::perms(0555));
+
+    EXPECT_FALSE(HeldEntry(PathOf("absent")).Held());
+}
+
 TEST_F(FolderItemTest, TheOldFileStaysWholeUntilTheNewContentIsClosed) {
     WriteFile("settings.txt", "old line\n");
     auto out = Need(Folder()->Child("settings.txt")).CreateTextFile();

@@ -60,20 +60,6 @@ void RemoveLeftSaveTemporaries(const fs::path& file) {
     }
 }
 
-// A file of this user's own that its owner may not read or write is made readable and writable by
-// its owner, its other bits kept: the save would be refused, or the file never read back. A link
-// is not followed. Gives why it could not be done, "" otherwise.
-std::string GiveOwnerReadWrite(const fs::path& file) {
-    struct stat entry;
-    if (::lstat(file.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode) || entry.st_uid != ::geteuid() ||
-        (entry.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR))
-        return {};
-    std::error_code error;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::add | fs::perm_options::nofollow, error);
-    return error ? "its owner could not be given permission to read and write it: " + error.message() : "";
-}
-
 FolderItemRef ItemForLocation(QStandardPaths::StandardLocation location) {
     const QString path = QStandardPaths::writableLocation(location);
     if (path.isEmpty()) return nullptr;
@@ -112,6 +98,11 @@ bool FolderItem::Directory() const {
     return fs::is_directory(path_, error);
 }
 
+fs::file_status FolderItem::Status() const {
+    std::error_code error;
+    return fs::status(path_, error);
+}
+
 std::string FolderItem::Name() const {
     return path_.filename().string();
 }
@@ -134,8 +125,6 @@ std::shared_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
         return nullptr;
     }
     RemoveLeftSaveTemporaries(path_);
-    lastErrorText_ = GiveOwnerReadWrite(path_);
-    if (!lastErrorText_.empty()) return nullptr;
     auto stream = std::make_shared<TextOutputStream>(path_);
     if (!stream->IsOpen()) lastErrorText_ = stream->ErrorText();
     return stream->IsOpen() ? stream : nullptr;

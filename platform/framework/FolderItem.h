@@ -35,6 +35,9 @@ public:
     // be looked at; `error` is cleared otherwise.
     bool EntryExists(std::error_code& error) const;
     bool Directory() const;
+    // What stands at the path, a link followed: its type (not_found when nothing does) and its
+    // permissions. Looked at without opening it, so nothing waits on a FIFO.
+    std::filesystem::file_status Status() const;
     // The last path component ("" for the root).
     std::string Name() const;
     // Creates the folder when it is missing; an existing folder and its contents stay untouched.
@@ -44,8 +47,7 @@ public:
     std::shared_ptr<TextInputStream> OpenAsTextFile() const;
     // A stream that replaces the file's content, or nil when it cannot be created. The new content
     // goes to a temporary file beside it and replaces the old file only when the stream is closed,
-    // so a failed or interrupted write leaves the old file whole. A file of this user's own (not a
-    // link) is first made readable and writable by its owner.
+    // so a failed or interrupted write leaves the old file whole.
     std::shared_ptr<TextOutputStream> CreateTextFile() const;
     // Why the last CreateTextFile of this item gave nil, in plain words ("" when it did not).
     const std::string& LastErrorText() const { return lastErrorText_; }

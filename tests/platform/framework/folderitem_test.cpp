@@ -35,6 +35,22 @@ protected:
         content << in.rdbuf();
         return content.str();
     }
+    // How many streams CreateTextFile gives on the file (0 or 1; -1 when the child failed) to a
+    // user who is not root: root writes any file, so the attempt runs in a child process under an
+    // unprivileged user id when the test runs as root.
+    int StreamsGivenToAnOrdinaryUser(const std::string& name) const {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+            auto out = Need(Folder()->Child(name)).CreateTextFile();
+            if (out) out->WriteLine("new line");
+            ::_exit(out ? 1 : 0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+            return -1;
+        return WEXITSTATUS(status);
+    }
     std::vector<std::string> ReadLines(const std::string& name) const {
         auto stream = Need(Folder()->Child(name)).OpenAsTextFile();
         std::vector<std::string> lines;
@@ -243,25 +259,30 @@ TEST_F(FolderItemTest, CreateTextFileGivesNilWhereNoFileCanBeMadeAndTellsWhy) {
     EXPECT_FALSE(Need(Folder()->Child("missing")).Exists());
 }
 
-// A read-only folder holds back even root's writes only for another user, so the attempt runs in a
-// child process under an unprivileged user id when the test runs as root.
+// A read-only folder holds back even root's writes only for another user.
 TEST_F(FolderItemTest, AReadOnlyFolderGivesNilAndKeepsTheOldFile) {
     WriteFile("settings.txt", "old line\n");
     ASSERT_EQ(::chmod(dir_.path().toLocal8Bit().constData(), 0555), 0);
     ::chmod(PathOf("settings.txt").c_str(), 0666);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        auto out = Need(Folder()->Child("settings.txt")).CreateTextFile();
-        if (out) out->WriteLine("new line");
-        ::_exit(out ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int given = StreamsGivenToAnOrdinaryUser("settings.txt");
     ::chmod(dir_.path().toLocal8Bit().constData(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "CreateTextFile gave a stream in a read-only folder";
+    EXPECT_EQ(given, 0) << "CreateTextFile gave a stream in a read-only folder";
+    EXPECT_EQ(ReadFile("settings.txt"), "old line\n");
+}
+
+// Whether a file's permissions may be changed is the caller's decision: a write over a file its
+// owner may not write is refused, and the file keeps its mode.
+TEST_F(FolderItemTest, CreateTextFileLeavesTheFilesPermissionsAlone) {
+    WriteFile("settings.txt", "old line\n");
+    ASSERT_EQ(::chmod(PathOf("settings.txt").c_str(), 0), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir_.path().toLocal8Bit().constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(PathOf("settings.txt").c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EQ(StreamsGivenToAnOrdinaryUser("settings.txt"), 0)
+        << "CreateTextFile gave a stream on a file its owner may not write";
+    EXPECT_EQ(fs::status(PathOf("settings.txt")).permissions(), fs::perms::none);
+    ::chmod(PathOf("settings.txt").c_str(), 0600);
     EXPECT_EQ(ReadFile("settings.txt"), "old line\n");
 }
 

@@ -57,3 +57,9 @@ LOCALIZED_TEXT(kReasonCarriageReturn,
                "its path ends in a carriage return, which the settings file cannot tell from its line end")
 LOCALIZED_TEXT(kReasonNoConfigurationFolder, "no configuration folder is known")
 LOCALIZED_TEXT(kReasonNoSaveFolder, "there is no save folder")
+LOCALIZED_TEXT(kReasonNotAnOrdinaryFile, "it is not an ordinary file, and it was left as it is")
+LOCALIZED_TEXT(kReasonReadOnlyFile, "it is read-only, and its permissions were left as they are")
+LOCALIZED_TEXT(kReasonUnreadableLeftAlone,
+               "its owner may not read it, and its permissions were left as they are because it is a link, "
+               "has other names (hard links) or belongs to another user")
+LOCALIZED_TEXT(kReasonNoPermissionGiven, "its owner could not be given permission to read and write it: %1")

@@ -50,4 +50,10 @@ std::string kReasonLineBreak(std::string_view language);
 std::string kReasonCarriageReturn(std::string_view language);
 std::string kReasonNoConfigurationFolder(std::string_view language);
 std::string kReasonNoSaveFolder(std::string_view language);
+// Why a settings file already there is left as it is.
+std::string kReasonNotAnOrdinaryFile(std::string_view language);
+std::string kReasonReadOnlyFile(std::string_view language);
+std::string kReasonUnreadableLeftAlone(std::string_view language);
+// %1 the system's words.
+std::string kReasonNoPermissionGiven(std::string_view language);
 }  // namespace Localize

@@ -1,9 +1,12 @@
 #include "PrefClass.h"
 
 #include <climits>
+#include <filesystem>
 
 #include "Localize.h"
 #include "Speech.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* kSettingsFileName = "Quoravellian.txt";
@@ -45,6 +48,37 @@ FolderItemRef SettingsFile(PrefClass& store) {
     auto folder = store.GetPreferFolderItem();
     return folder ? folder->Child(kSettingsFileName) : nullptr;
 }
+
+bool OwnerMay(fs::perms permissions, fs::perms which) {
+    return (permissions & which) != fs::perms::none;
+}
+
+// A settings file its owner may not read would never be read back, so it is given read and write
+// for its owner, its other bits kept. Only a file of this user's own with no other name, changed
+// through a descriptor of its own: a link, another name or a file put at the path meanwhile is
+// never reached. Gives why the file is left as it is, "" when it was repaired.
+std::string GiveOwnerReadWrite(const FolderItem& file) {
+    HeldEntry entry(file.NativePath());
+    if (!entry.Held()) return {};  // gone meanwhile: the write makes a new one, or tells why not
+    if (!entry.RegularFile() || !entry.OwnedByThisUser() || entry.LinkCount() != 1)
+        return Localize::kReasonUnreadableLeftAlone("");
+    std::error_code error;
+    if (entry.SetPermissions(entry.Permissions() | fs::perms::owner_read | fs::perms::owner_write, error)) return {};
+    return FillPlaceholders(Localize::kReasonNoPermissionGiven(""), {error.message()});
+}
+
+// Why a save must not replace what stands at the settings file's path (a link followed, as the
+// write follows it); "" when it may, after a repair when one was needed. A file its owner may read
+// but not write is kept so by choice.
+std::string WhySettingsFileIsKept(const FolderItem& file) {
+    const fs::file_status status = file.Status();
+    if (!fs::exists(status) || fs::is_directory(status)) return {};  // the write makes it, or tells why not
+    if (!fs::is_regular_file(status)) return Localize::kReasonNotAnOrdinaryFile("");
+    if (!OwnerMay(status.permissions(), fs::perms::owner_read)) return GiveOwnerReadWrite(file);
+    if (!OwnerMay(status.permissions(), fs::perms::owner_write)) return Localize::kReasonReadOnlyFile("");
+    return {};
+}
+
 }  // namespace
 
 void PrefClass::ReadData() {
@@ -71,6 +105,8 @@ SettingsWrite PrefClass::WriteData() {
     }
     const std::string path = mSaveFolder->UnixpathMBS();
     outcome.reason = WhySaveFolderCannotBeKept(path);
+    if (!outcome.reason.empty()) return outcome;
+    outcome.reason = WhySettingsFileIsKept(*file);
     if (!outcome.reason.empty()) return outcome;
     auto stream = file->CreateTextFile();
     if (!stream) {

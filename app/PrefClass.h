@@ -25,8 +25,10 @@ public:
     // The settings folder, each missing level created on every call.
     virtual FolderItemRef GetPreferFolderItem();
     virtual void ReadData();
-    // Writes the save folder's path as the file's one line, and tells whether it did. Never
-    // called while it is nil.
+    // Writes the save folder's path as the file's one line, and tells whether it did. A file its
+    // owner keeps read-only, or anything but a regular file, is left as it is and the save refused;
+    // one its owner may not read is first given read and write for its owner. Never called while
+    // the save folder is nil.
     virtual SettingsWrite WriteData();
 };
 

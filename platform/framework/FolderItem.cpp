@@ -6,6 +6,7 @@
 #include <cstring>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,20 +60,6 @@ void RemoveLeftSaveTemporaries(const fs::path& file) {
     }
 }
 
-// A file of this user's own that its owner may not read or write is made readable and writable by
-// its owner, its other bits kept: the save would be refused, or the file never read back. A link
-// is not followed. Gives why it could not be done, "" otherwise.
-std::string GiveOwnerReadWrite(const fs::path& file) {
-    struct stat entry;
-    if (::lstat(file.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode) || entry.st_uid != ::geteuid() ||
-        (entry.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR))
-        return {};
-    std::error_code error;
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::add | fs::perm_options::nofollow, error);
-    return error ? "its owner could not be given permission to read and write it: " + error.message() : "";
-}
-
 FolderItemRef ItemForLocation(QStandardPaths::StandardLocation location) {
     const QString path = QStandardPaths::writableLocation(location);
     if (path.isEmpty()) return nullptr;
@@ -111,6 +98,11 @@ bool FolderItem::Directory() const {
     return fs::is_directory(path_, error);
 }
 
+fs::file_status FolderItem::Status() const {
+    std::error_code error;
+    return fs::status(path_, error);
+}
+
 std::string FolderItem::Name() const {
     return path_.filename().string();
 }
@@ -133,8 +125,6 @@ std::shared_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
         return nullptr;
     }
     RemoveLeftSaveTemporaries(path_);
-    lastErrorText_ = GiveOwnerReadWrite(path_);
-    if (!lastErrorText_.empty()) return nullptr;
     auto stream = std::make_shared<TextOutputStream>(path_);
     if (!stream->IsOpen()) lastErrorText_ = stream->ErrorText();
     return stream->IsOpen() ? stream : nullptr;
@@ -150,6 +140,51 @@ bool FolderItem::Launch(bool) const {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(path_)));
 }
 
+// ---------------------------------------------------------------------------------------------
+
+// O_PATH opens the entry itself, without reading or writing it: a file its owner may not read can
+// be held too, and a FIFO never waits for a writer.
+HeldEntry::HeldEntry(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
+        error_.assign(errno, std::generic_category());
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    regular_ = S_ISREG(status.st_mode);
+    link_ = S_ISLNK(status.st_mode);
+    ownedByThisUser_ = status.st_uid == ::geteuid();
+    permissions_ = static_cast<fs::perms>(status.st_mode & 07777);
+    linkCount_ = status.st_nlink;
+}
+
+HeldEntry::~HeldEntry() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+// fchmod refuses a descriptor opened with O_PATH; the descriptor's entry in /proc names the held
+// entry itself, never whatever stands at its path now (as glibc's own fchmodat does it).
+bool HeldEntry::SetPermissions(fs::perms permissions, std::error_code& error) {
+    error.clear();
+    if (fd_ < 0) {
+        error = error_;
+        return false;
+    }
+    if (link_) {
+        error = std::make_error_code(std::errc::operation_not_supported);
+        return false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::chmod(self.c_str(), static_cast<mode_t>(permissions)) != 0) {
+        error.assign(errno, std::generic_category());
+        return false;
+    }
+    permissions_ = permissions;
+    return true;
+}
+
 FolderItemRef SpecialFolder::Desktop() {
     return ItemForLocation(QStandardPaths::DesktopLocation);
 }
@@ -160,7 +195,25 @@ FolderItemRef SpecialFolder::Preferences() {
 
 // ---------------------------------------------------------------------------------------------
 
-TextInputStream::TextInputStream(const fs::path& path) : file_(std::fopen(path.c_str(), "rb")) {}
+namespace {
+
+// A regular file opened for reading without blocking (a FIFO would wait for a writer for good),
+// then read as usual; nil for anything else.
+std::FILE* OpenRegularFileForReading(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        file = ::fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+}  // namespace
+
+TextInputStream::TextInputStream(const fs::path& path) : file_(OpenRegularFileForReading(path)) {}
 
 TextInputStream::~TextInputStream() {
     Close();

@@ -1,7 +1,8 @@
-// Files and folders: FolderItem (a path that may or may not exist), the special folders, and the
-// text streams used for the settings file.
+// Files and folders: FolderItem (a path that may or may not exist), the special folders, an entry
+// held by a descriptor of its own (HeldEntry), and the text streams used for the settings file.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -34,16 +35,19 @@ public:
     // be looked at; `error` is cleared otherwise.
     bool EntryExists(std::error_code& error) const;
     bool Directory() const;
+    // What stands at the path, a link followed: its type (not_found when nothing does) and its
+    // permissions. Looked at without opening it, so nothing waits on a FIFO.
+    std::filesystem::file_status Status() const;
     // The last path component ("" for the root).
     std::string Name() const;
     // Creates the folder when it is missing; an existing folder and its contents stay untouched.
     void CreateAsFolder() const;
-    // A stream on the file, or nil when it cannot be opened.
+    // A stream on the file, a link followed, or nil when it cannot be opened or is no regular file
+    // (a FIFO, a socket, a device): it is opened without blocking, and nothing waits for a writer.
     std::shared_ptr<TextInputStream> OpenAsTextFile() const;
     // A stream that replaces the file's content, or nil when it cannot be created. The new content
     // goes to a temporary file beside it and replaces the old file only when the stream is closed,
-    // so a failed or interrupted write leaves the old file whole. A file of this user's own (not a
-    // link) is first made readable and writable by its owner.
+    // so a failed or interrupted write leaves the old file whole.
     std::shared_ptr<TextOutputStream> CreateTextFile() const;
     // Why the last CreateTextFile of this item gave nil, in plain words ("" when it did not).
     const std::string& LastErrorText() const { return lastErrorText_; }
@@ -62,6 +66,38 @@ private:
     mutable std::string lastErrorText_;
 };
 using FolderItemRef = std::shared_ptr<FolderItem>;
+
+// An entry held by a descriptor of its own, opened without following a link at its path (a link
+// is held as the link itself) and without blocking: what it is, and a change of its permissions,
+// concern that one entry whatever is put at the path meanwhile.
+class HeldEntry {
+public:
+    explicit HeldEntry(const std::filesystem::path& path);
+    ~HeldEntry();
+    HeldEntry(const HeldEntry&) = delete;
+    HeldEntry& operator=(const HeldEntry&) = delete;
+
+    // Why nothing is held (no_such_file_or_directory when nothing stands there); clear when held.
+    const std::error_code& Error() const { return error_; }
+    bool Held() const { return fd_ >= 0; }
+    bool RegularFile() const { return regular_; }
+    bool OwnedByThisUser() const { return ownedByThisUser_; }
+    std::filesystem::perms Permissions() const { return permissions_; }
+    // The number of names (hard links) of the entry.
+    std::uintmax_t LinkCount() const { return linkCount_; }
+    // Gives the held entry these permissions; never a link, nor what a link points to. False with
+    // the reason in `error` when that could not be done.
+    bool SetPermissions(std::filesystem::perms permissions, std::error_code& error);
+
+private:
+    int fd_ = -1;
+    std::error_code error_;
+    bool regular_ = false;
+    bool link_ = false;
+    bool ownedByThisUser_ = false;
+    std::filesystem::perms permissions_ = std::filesystem::perms::none;
+    std::uintmax_t linkCount_ = 0;
+};
 
 namespace SpecialFolder {
 // The user's desktop folder (XDG), existing or not.

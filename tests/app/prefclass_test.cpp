@@ -19,6 +19,7 @@
 
 #include "PrefClass.h"
 #include "Speech.h"
+#include "TestTranslation.h"
 
 namespace fs = std::filesystem;
 
@@ -273,33 +274,96 @@ TEST(PrefClass, AFolderWhereTheFileShouldBeIsToldAndWritesNothing) {
     fs::remove(SettingsFile());
 }
 
+// What stands at the settings file's path when it is no plain file. Reading never waits (a FIFO
+// has no writer), anything but a regular file counts as no settings file and stays in place, and a
+// save over it is refused and told. A link to a regular file is followed: dotfiles are often links.
+TEST(PrefClass, OnlyARegularFileIsReadOrReplaced) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;  // puts the entry at the settings file's path
+        std::string saveFolder;                    // after a start
+        const char* refusal;                       // of a save; nullptr when written
+    };
+    const fs::path elsewhere = ConfigHome() / "dotfiles" / "Quoravellian.txt";
+    const auto fifo = [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const Case cases[] = {
+        {"FIFO", fifo, Desktop().string(), "not an ordinary file"},
+        {"link to a FIFO",
+         [&](const fs::path& path) {
+             fifo(elsewhere);
+             fs::create_symlink(elsewhere, path);
+         },
+         Desktop().string(), "not an ordinary file"},
+        {"link to a regular file",
+         [&](const fs::path& path) {
+             WriteAll(elsewhere, "/tmp\n");
+             fs::create_symlink(elsewhere, path);
+         },
+         "/tmp", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(ConfigHome());
+        fs::create_directories(SettingsFolder());
+        fs::create_directories(elsewhere.parent_path());
+        c.make(SettingsFile());
+        const auto kind = fs::status(SettingsFile()).type();
+        const auto outcome = InChildProcess([] {
+            ::alarm(10);  // a read that waits for a writer ends the child, and the check fails
+            auto store = NewStore();
+            const std::string started = PathOf(store->mSaveFolder);
+            store->mSaveFolder = PathToFolderItemMBS(std::getenv("HOME"));
+            const auto write = store->WriteData();
+            return started + "|" + (write.written ? "written|" : "not written|") + write.reason;
+        });
+        ASSERT_TRUE(outcome) << "the start or the save did not end";
+        EXPECT_TRUE(outcome->starts_with(c.saveFolder + "|")) << *outcome;
+        EXPECT_EQ(fs::status(SettingsFile()).type(), kind);
+        if (c.refusal) {
+            EXPECT_NE(outcome->find("|not written|"), std::string::npos) << *outcome;
+            EXPECT_NE(outcome->find(c.refusal), std::string::npos) << *outcome;
+        } else {
+            EXPECT_TRUE(outcome->ends_with("|written|")) << *outcome;
+            EXPECT_TRUE(fs::is_symlink(SettingsFile()));
+            EXPECT_EQ(ReadAll(elsewhere), std::string(std::getenv("HOME")) + "\n");
+        }
+    }
+}
+
 // The file's permissions as an ordinary user meets them (root reads and writes any file, so as
-// root the save runs in a child process under an unprivileged user). A file of the user's own is
-// made readable and writable by its owner, its other bits kept, so the next start reads the folder
-// back. A link is not followed: the save through it is refused and told, and the file it points to
-// stays as it was.
+// root the save runs in a child process under an unprivileged user). A file its owner may read but
+// not write is kept so by choice: the save is refused and told. One its owner may not read would
+// never be read back: a file of the user's own with no other name is made readable and writable
+// by its owner, its other bits kept; a link, or a file with another name, is left as it is (a
+// change would reach the other name too), and the save is refused and told.
 TEST(PrefClass, ASaveLeavesAFileItsOwnerCanReadOrTellsWhyNot) {
     using enum fs::perms;
+    enum Name { Alone, SymbolicLink, HardLink };  // the settings file, or its second name
     struct Case {
         const char* name;
         fs::perms mode;
-        bool link;            // the settings file is a link to a file of that mode
-        fs::perms modeAfter;  // of the settings file, or of the file the link points to
-        bool written;
+        Name name2;
+        fs::perms modeAfter;  // of the file, reached through the settings file's path
+        const char* reason;   // in the refusal; nullptr when the save is written
     };
     const Case cases[] = {
-        {"write-only", owner_write, false, owner_read | owner_write, true},
-        {"no permission at all", none, false, owner_read | owner_write, true},
-        {"readable by group and others only", group_read | others_read, false,
-         owner_read | owner_write | group_read | others_read, true},
-        {"link to a file without permission", none, true, none, false},
+        {"write-only", owner_write, Alone, owner_read | owner_write, nullptr},
+        {"no permission at all", none, Alone, owner_read | owner_write, nullptr},
+        {"readable by group and others only", group_read | others_read, Alone,
+         owner_read | owner_write | group_read | others_read, nullptr},
+        {"read-only for all, 0444", owner_read | group_read | others_read, Alone,
+         owner_read | group_read | others_read, "read-only"},
+        {"read-only for its owner, 0400", owner_read, Alone, owner_read, "read-only"},
+        {"read-only, reached by a link", owner_read, SymbolicLink, owner_read, "read-only"},
+        {"link to a file without permission", none, SymbolicLink, none, "its owner may not read it"},
+        {"without permission, with another name", none, HardLink, none, "its owner may not read it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir config;
         const std::string configPath = config.path().toStdString();
         const fs::path file = fs::path(configPath) / "Ostrel Utilities" / "Quoravellian" / "Quoravellian.txt";
-        const fs::path target = file.parent_path() / "Elsewhere.txt";
+        const fs::path other = fs::path(configPath) / "other";
         if (::geteuid() == 0) {
             ASSERT_EQ(::chown(configPath.c_str(), kNobody, kNobody), 0);
         }
@@ -307,28 +371,81 @@ TEST(PrefClass, ASaveLeavesAFileItsOwnerCanReadOrTellsWhyNot) {
             if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) return "no user";
             ::setenv("XDG_CONFIG_HOME", configPath.c_str(), 1);
             auto store = NewStore();
-            if (c.link) {
-                fs::rename(file, target);
-                fs::create_symlink(target, file);
+            if (c.name2 == SymbolicLink) {
+                fs::rename(file, other);
+                fs::create_symlink(other, file);
+            } else if (c.name2 == HardLink) {
+                fs::create_hard_link(file, other);
             }
-            fs::permissions(c.link ? target : file, c.mode);
+            fs::permissions(file, c.mode);
             store->mSaveFolder = PathToFolderItemMBS("/tmp");
             const auto write = store->WriteData();
             return (write.written ? "written|" : "not written|") + write.reason + "|" + PathOf(NewStore()->mSaveFolder);
         });
         ASSERT_TRUE(outcome);
-        const fs::path written = c.link ? target : file;
-        EXPECT_EQ(fs::status(written).permissions(), c.modeAfter);
-        if (c.written) {
+        EXPECT_EQ(fs::status(file).permissions(), c.modeAfter);
+        if (c.name2 != Alone) {
+            EXPECT_EQ(fs::status(other).permissions(), c.modeAfter);
+        }
+        EXPECT_EQ(fs::is_symlink(file), c.name2 == SymbolicLink);
+        if (!c.reason) {
             EXPECT_EQ(*outcome, "written||/tmp");
             EXPECT_EQ(ReadAll(file), "/tmp\n");
-        } else {
-            EXPECT_TRUE(outcome->starts_with("not written|") && !outcome->starts_with("not written||")) << *outcome;
-            EXPECT_TRUE(fs::is_symlink(file));
-            fs::permissions(written, owner_read);
-            EXPECT_EQ(ReadAll(written), Desktop().string() + "\n");
+            continue;
+        }
+        EXPECT_TRUE(outcome->starts_with("not written|")) << *outcome;
+        EXPECT_NE(outcome->find(c.reason), std::string::npos) << *outcome;
+        fs::permissions(file, owner_read);
+        EXPECT_EQ(ReadAll(file), Desktop().string() + "\n");
+        if (c.name2 != Alone) {
+            EXPECT_EQ(ReadAll(other), Desktop().string() + "\n");
         }
     }
+}
+
+// Why a settings file is left as it is reaches the user in their language. The decisions go by the
+// file's mode, not by what this user may do, so they hold for root as well.
+TEST(PrefClass, WhyTheFileIsLeftAloneIsToldInTheUsersLanguage) {
+    QTemporaryDir folder;
+    const QString ts = folder.filePath("quoravellian_de.ts");
+    std::ofstream(ts.toStdString()) << R"(<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS><TS version="2.1" language="de_DE"><context><name>Quoravellian</name>
+<message><source>Localize.kReasonNotAnOrdinaryFile</source><translation>keine gewöhnliche Datei</translation></message>
+<message><source>Localize.kReasonReadOnlyFile</source><translation>schreibgeschützt</translation></message>
+<message><source>Localize.kReasonUnreadableLeftAlone</source><translation>unlesbar und verknüpft</translation></message>
+</context></TS>
+)";
+    TestTranslation german(ts, "de");
+    ASSERT_EQ(german.Error(), "");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"FIFO",
+         [] {
+             fs::remove(SettingsFile());
+             ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0600), 0);
+         },
+         "keine gewöhnliche Datei"},
+        {"read-only", [] { fs::permissions(SettingsFile(), fs::perms::owner_read); }, "schreibgeschützt"},
+        {"unreadable with another name",
+         [] {
+             fs::create_hard_link(SettingsFile(), SettingsFolder() / "other");
+             fs::permissions(SettingsFile(), fs::perms::none);
+         },
+         "unlesbar und verknüpft"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(SettingsFolder());
+        auto store = NewStore();
+        c.make();
+        store->mSaveFolder = PathToFolderItemMBS("/tmp");
+        EXPECT_EQ(store->WriteData().reason, c.reason);
+    }
+    fs::remove_all(SettingsFolder());
 }
 
 // Failures that only the disk shows: the settings folder on a tiny file system of its own, in a

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -234,6 +236,49 @@ TEST_F(PrefWinTest, OkTellsWhenTheChoiceCannotBeKept) {
                                     std::string("Is a directory"), std::string("until Quoravellian quits")})
         EXPECT_NE(messages_[0].find(part), std::string::npos) << part << " not in: " << messages_[0];
     EXPECT_EQ(FieldText(::PrefWin()), other_);
+}
+
+// A settings file kept read-only by its owner, or something that is no file at all, stays as it
+// is; the user is told why the choice was not kept, and it serves until the program quits.
+TEST_F(PrefWinTest, OkTellsWhyASettingsFileIsLeftAsItIs) {
+    struct Case {
+        const char* name;
+        void (*make)();
+        const char* why;
+    };
+    const Case cases[] = {
+        {"read-only, 0444", [] { fs::permissions(SettingsFile(), fs::perms(0444)); }, "read-only"},
+        {"FIFO",
+         [] {
+             fs::remove(SettingsFile());
+             ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0600), 0);
+         },
+         "not an ordinary file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages_.clear();
+        fs::remove(SettingsFile());
+        gPref->mSaveFolder = PathToFolderItemMBS(desktop_);
+        gPref->WriteData();
+        c.make();
+        const auto status = fs::status(SettingsFile());
+        AnswerSelectFolder(other_);
+
+        auto window = ::PrefWin();
+        window->PushButton3()->Push();
+        window->PushButton1()->Push();
+
+        EXPECT_EQ(Need(gPref->mSaveFolder).UnixpathMBS(), other_);
+        EXPECT_EQ(fs::status(SettingsFile()).type(), status.type());
+        EXPECT_EQ(fs::status(SettingsFile()).permissions(), status.permissions());
+        if (fs::is_regular_file(status)) {
+            EXPECT_EQ(Settings().bytes, desktop_ + "\n");
+        }
+        ASSERT_EQ(messages_.size(), 1u);
+        for (const std::string& part : {SettingsFile().string(), std::string("could not be kept"), std::string(c.why)})
+            EXPECT_NE(messages_[0].find(part), std::string::npos) << part << " not in: " << messages_[0];
+    }
 }
 
 // A store whose settings file is not written, with the outcome given.

@@ -35,6 +35,22 @@ protected:
         content << in.rdbuf();
         return content.str();
     }
+    // How many streams CreateTextFile gives on the file (0 or 1; -1 when the child failed) to a
+    // user who is not root: root writes any file, so the attempt runs in a child process under an
+    // unprivileged user id when the test runs as root.
+    int StreamsGivenToAnOrdinaryUser(const std::string& name) const {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+            auto out = Need(Folder()->Child(name)).CreateTextFile();
+            if (out) out->WriteLine("new line");
+            ::_exit(out ? 1 : 0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) > 1)
+            return -1;
+        return WEXITSTATUS(status);
+    }
     std::vector<std::string> ReadLines(const std::string& name) const {
         auto stream = Need(Folder()->Child(name)).OpenAsTextFile();
         std::vector<std::string> lines;
@@ -159,6 +175,62 @@ TEST_F(FolderItemTest, OpenAsTextFileGivesNilForMissingFilesAndFolders) {
     EXPECT_EQ(Folder()->OpenAsTextFile(), nullptr);
 }
 
+// Only a regular file is read, a link followed; nothing waits for a FIFO's writer (the child
+// process is ended by its alarm when it does).
+TEST_F(FolderItemTest, OpenAsTextFileReadsOnlyRegularFilesWithoutWaiting) {
+    WriteFile("regular.txt", "line\n");
+    ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0600), 0);
+    fs::create_symlink(PathOf("fifo"), PathOf("link to fifo"));
+    fs::create_symlink(PathOf("regular.txt"), PathOf("link to regular"));
+    struct Case {
+        const char* name;
+        bool opened;
+    };
+    for (const Case& c : {Case{"fifo", false}, Case{"link to fifo", false}, Case{"link to regular", true}}) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(10);
+            auto stream = Need(Folder()->Child(c.name)).OpenAsTextFile();
+            ::_exit(!stream ? 0 : stream->ReadLine() == "line" ? 1 : 2);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "the open waited";
+        EXPECT_EQ(WEXITSTATUS(status), c.opened ? 1 : 0);
+    }
+    EXPECT_TRUE(fs::is_fifo(PathOf("fifo")));
+}
+
+// A held entry's permissions change through its own descriptor: whatever is put at its path
+// afterwards, a link to another file above all, is never reached.
+TEST_F(FolderItemTest, AHeldEntryChangesOnlyItself) {
+    WriteFile("settings.txt", "line\n");
+    WriteFile("canary.sh", "#!/bin/sh\n");
+    fs::permissions(PathOf("settings.txt"), fs::perms::none);
+    fs::permissions(PathOf("canary.sh"), fs::perms(0555));
+    HeldEntry held(PathOf("settings.txt"));
+    ASSERT_TRUE(held.Held()) << held.Error().message();
+    EXPECT_TRUE(held.RegularFile());
+    EXPECT_EQ(held.Permissions(), fs::perms::none);
+    fs::rename(PathOf("settings.txt"), PathOf("moved.txt"));
+    fs::create_symlink(PathOf("canary.sh"), PathOf("settings.txt"));
+
+    std::error_code error;
+    EXPECT_TRUE(held.SetPermissions(fs::perms(0600), error)) << error.message();
+    EXPECT_EQ(fs::status(PathOf("moved.txt")).permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(PathOf("canary.sh")).permissions(), fs::perms(0555));
+
+    HeldEntry link(PathOf("settings.txt"));  // the link itself, not the file it points to
+    ASSERT_TRUE(link.Held()) << link.Error().message();
+    EXPECT_FALSE(link.RegularFile());
+    EXPECT_FALSE(link.SetPermissions(fs::perms(0600), error));
+    EXPECT_EQ(fs::status(PathOf("canary.sh")).permissions(), fs::perms(0555));
+
+    EXPECT_FALSE(HeldEntry(PathOf("absent")).Held());
+}
+
 TEST_F(FolderItemTest, TheOldFileStaysWholeUntilTheNewContentIsClosed) {
     WriteFile("settings.txt", "old line\n");
     auto out = Need(Folder()->Child("settings.txt")).CreateTextFile();
@@ -187,25 +259,30 @@ TEST_F(FolderItemTest, CreateTextFileGivesNilWhereNoFileCanBeMadeAndTellsWhy) {
     EXPECT_FALSE(Need(Folder()->Child("missing")).Exists());
 }
 
-// A read-only folder holds back even root's writes only for another user, so the attempt runs in a
-// child process under an unprivileged user id when the test runs as root.
+// A read-only folder holds back even root's writes only for another user.
 TEST_F(FolderItemTest, AReadOnlyFolderGivesNilAndKeepsTheOldFile) {
     WriteFile("settings.txt", "old line\n");
     ASSERT_EQ(::chmod(dir_.path().toLocal8Bit().constData(), 0555), 0);
     ::chmod(PathOf("settings.txt").c_str(), 0666);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        auto out = Need(Folder()->Child("settings.txt")).CreateTextFile();
-        if (out) out->WriteLine("new line");
-        ::_exit(out ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    const int given = StreamsGivenToAnOrdinaryUser("settings.txt");
     ::chmod(dir_.path().toLocal8Bit().constData(), 0700);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "CreateTextFile gave a stream in a read-only folder";
+    EXPECT_EQ(given, 0) << "CreateTextFile gave a stream in a read-only folder";
+    EXPECT_EQ(ReadFile("settings.txt"), "old line\n");
+}
+
+// Whether a file's permissions may be changed is the caller's decision: a write over a file its
+// owner may not write is refused, and the file keeps its mode.
+TEST_F(FolderItemTest, CreateTextFileLeavesTheFilesPermissionsAlone) {
+    WriteFile("settings.txt", "old line\n");
+    ASSERT_EQ(::chmod(PathOf("settings.txt").c_str(), 0), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(dir_.path().toLocal8Bit().constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(PathOf("settings.txt").c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EQ(StreamsGivenToAnOrdinaryUser("settings.txt"), 0)
+        << "CreateTextFile gave a stream on a file its owner may not write";
+    EXPECT_EQ(fs::status(PathOf("settings.txt")).permissions(), fs::perms::none);
+    ::chmod(PathOf("settings.txt").c_str(), 0600);
     EXPECT_EQ(ReadFile("settings.txt"), "old line\n");
 }
 

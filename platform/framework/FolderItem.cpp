@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -130,9 +131,34 @@ std::shared_ptr<TextOutputStream> FolderItem::CreateTextFile() const {
     return stream->IsOpen() ? stream : nullptr;
 }
 
+namespace {
+
+// A regular file opened for reading by its path's bytes and without blocking (a FIFO would wait
+// for a writer for good), then read as usual; -1 for anything else.
+int OpenRegularFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+}  // namespace
+
+// Opened through the path's bytes: a QString cannot hold a name that is no UTF-8.
 std::shared_ptr<Picture> FolderItem::OpenAsPicture() const {
-    QImage image;
-    if (Directory() || !image.load(ToQString(path_))) return nullptr;
+    const int fd = OpenRegularFile(path_);
+    if (fd < 0) return nullptr;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    QImage image = QImageReader(&file).read();
+    if (image.isNull()) return nullptr;
     return std::make_shared<Picture>(std::move(image));
 }
 
@@ -197,17 +223,10 @@ FolderItemRef SpecialFolder::Preferences() {
 
 namespace {
 
-// A regular file opened for reading without blocking (a FIFO would wait for a writer for good),
-// then read as usual; nil for anything else.
 std::FILE* OpenRegularFileForReading(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat status {};
-    std::FILE* file = nullptr;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
-        file = ::fdopen(fd, "rb");
-    if (!file) ::close(fd);
+    const int fd = OpenRegularFile(path);
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!file && fd >= 0) ::close(fd);
     return file;
 }
 

@@ -14,6 +14,7 @@
 #include "App.h"
 #include "MenuBar1.h"
 #include "Picture.h"
+#include "Pictures.h"
 
 namespace fs = std::filesystem;
 
@@ -116,6 +117,9 @@ TEST(BundleInAnyFolder, DISABLED_ResourcesBesideTheRunningCopy) {
     const auto resources = _GetApplicationBundleResources();
     EXPECT_EQ(Need(resources).NativePath(), RunningBundle() / "Resources");
     EXPECT_TRUE(Need(Need(resources).Child("aboutquoravellian.png")).Exists());
+    const auto picture = aboutquoravellian();
+    ASSERT_NE(picture, nullptr) << "the picture is not read from a folder whose name is no UTF-8";
+    EXPECT_EQ(picture->Width(), 256);
 }
 
 }  // namespace

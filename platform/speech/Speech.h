@@ -70,9 +70,9 @@ public:
     static std::string availableVoice(std::int32_t index);
     // The voice's attributes, or nil for an unknown identifier.
     static NSVoiceRef attributesForVoice(std::string_view identifier);
-    // The voices that the three above and setVoice see are those installed when this was last
-    // called (or when first used). It lists them again on a thread of the library's own once the
-    // event loop runs: a use before that listing has ended waits for it, or lists them itself.
+    // The voices that the three above and setVoice see are those of the last listing, made when
+    // first needed. This lists them again on a thread of the library's own once the event loop
+    // runs; no caller waits for it: until it has ended, the last list holds.
     static void _ListVoicesAgain();
 
     struct Job;

@@ -36,11 +36,13 @@ public:
     // Releasing a synthesizer stops its speech.
     ~NSSpeechSynthesizerMBS() override;
 
-    // Gives the synthesizer its initial voice, the machine's default.
+    // Gives the synthesizer its initial voice, one that can speak: flite's rms, else espeak-ng's
+    // default; none when neither engine can be used.
     void Constructor();
 
-    // Selects the voice with that identifier (or a known alias); false when there is none, and
-    // the voice stays as it was.
+    // Selects the installed voice with that identifier (or a known alias); false when there is
+    // none, and the voice stays as it was. A voice is installed when its engine's library opens
+    // and provides it.
     bool setVoice(std::string_view identifier);
     // The identifier of the current voice.
     std::string voice() const;

@@ -1,6 +1,7 @@
 #include "Voices.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -43,8 +44,13 @@ const std::shared_ptr<const VoiceList>& FliteVoices() {
     return *voices;
 }
 
+bool Available(const InstalledVoice& fliteVoice) {
+    return FliteVoiceAvailable(fliteVoice.fliteLibrary.c_str(), fliteVoice.fliteRegistration.c_str());
+}
+
 void AddFliteVoices(VoiceList& voices) {
-    voices.insert(voices.end(), FliteVoices()->begin(), FliteVoices()->end());
+    for (const InstalledVoice& voice : *FliteVoices())
+        if (Available(voice)) voices.push_back(voice);
 }
 
 // The first language of an espeak voice: its languages field is a list of a priority byte and a
@@ -75,11 +81,15 @@ void AddEspeakVoices(VoiceList& voices) {
 }
 
 std::shared_ptr<const InstalledVoice> FindIn(const std::shared_ptr<const VoiceList>& voices,
-                                             std::string_view identifier) {
-    auto found = std::find_if(voices->begin(), voices->end(),
-                              [&](const InstalledVoice& voice) { return voice.identifier == identifier; });
+                                             const std::function<bool(const InstalledVoice&)>& wanted) {
+    auto found = std::find_if(voices->begin(), voices->end(), wanted);
     if (found == voices->end()) return nullptr;
     return {voices, &*found};  // holds the whole list
+}
+
+std::shared_ptr<const InstalledVoice> FindIn(const std::shared_ptr<const VoiceList>& voices,
+                                             std::string_view identifier) {
+    return FindIn(voices, [&](const InstalledVoice& voice) { return voice.identifier == identifier; });
 }
 
 // The last list and the state of the listing thread. The lock is held only to read or change them,
@@ -152,7 +162,18 @@ std::shared_ptr<const InstalledVoice> FindInstalledVoice(std::string_view identi
     if (identifier == kStartupVoiceAlias) identifier = kStartupVoice;
     if (auto voices = LastList()) return FindIn(voices, identifier);
     if (identifier.starts_with(kEspeakPrefix)) return FindIn(InstalledVoices(), identifier);
-    return FindIn(FliteVoices(), identifier);
+    auto fliteVoice = FindIn(FliteVoices(), identifier);
+    return fliteVoice && Available(*fliteVoice) ? fliteVoice : nullptr;
 }
 
-std::shared_ptr<const InstalledVoice> DefaultVoice() { return FindInstalledVoice(kStartupVoice); }
+// Without flite, espeak-ng's own default: the voice of its default language, English ("gmw/en"),
+// else the first voice it lists.
+std::shared_ptr<const InstalledVoice> DefaultVoice() {
+    if (auto voice = FindInstalledVoice(kStartupVoice)) return voice;
+    const auto voices = InstalledVoices();
+    if (auto english = FindIn(voices, [](const InstalledVoice& voice) {
+            return voice.espeakName == "en" || voice.espeakName.ends_with("/en");
+        }))
+        return english;
+    return FindIn(voices, [](const InstalledVoice& voice) { return voice.engine == InstalledVoice::Engine::Espeak; });
+}

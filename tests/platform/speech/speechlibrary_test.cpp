@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -92,6 +94,7 @@ TEST(Voices, ListedRatesAreTheEnginesOwn) {
 }
 
 constexpr const char* kUnusableEngineVariable = "QUORAVELLIAN_UNUSABLE_ENGINE";
+constexpr const char* kNoPhonemesVariable = "QUORAVELLIAN_ESPEAK_WITHOUT_PHONEMES";
 
 // Runs this test program again with the variables added, only the one test; its output when that
 // test did not pass.
@@ -165,6 +168,34 @@ TEST(UnusableEngine, HasNoVoicesAndTheOtherSpeaks) {
         if (c.espeakDataEmpty) variables.insert("ESPEAK_DATA_PATH", folder.path());
         EXPECT_EQ(FailureOfChild("UnusableEngineChild.*", variables), "");
     }
+}
+
+// Runs only in the child process that the test below starts.
+TEST(EspeakWithoutPhonemesChild, DISABLED_FailsTheRecording) {
+    if (!std::getenv(kNoPhonemesVariable)) GTEST_SKIP() << "runs as another process's helper";
+    NSSpeechSynthesizerMBS synthesizer;
+    synthesizer.Constructor();
+    ASSERT_TRUE(synthesizer.setVoice("espeak-ng/only"));
+    QTemporaryDir folder;
+    testing::internal::CaptureStderr();
+    synthesizer.startSpeakingString("Hello.", std::make_shared<FolderItem>(folder.filePath("x.aif").toStdString()));
+    WaitWhileSpeaking(synthesizer, 30);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(synthesizer.recordingError(), std::errc::not_supported);
+}
+
+// espeak-ng lists the voice files it finds, but cannot start without its phoneme data; left to
+// itself it then ends the process.
+TEST(UnusableEngine, EspeakThatCannotStartFailsTheRecordingAndTheProgramLivesOn) {
+    QTemporaryDir data;
+    ASSERT_TRUE(QDir(data.path()).mkpath("espeak-ng-data/lang"));
+    QFile voice(data.filePath("espeak-ng-data/lang/only"));
+    ASSERT_TRUE(voice.open(QIODevice::WriteOnly) && voice.write("name Only\nlanguage en\n") > 0);
+    voice.close();
+    QProcessEnvironment variables;
+    variables.insert(kNoPhonemesVariable, "1");
+    variables.insert("ESPEAK_DATA_PATH", data.path());
+    EXPECT_EQ(FailureOfChild("EspeakWithoutPhonemesChild.*", variables), "");
 }
 
 TEST(EngineLibraries, AMissingLibraryOrFunctionIsToldWithItsName) {

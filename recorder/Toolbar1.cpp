@@ -45,8 +45,8 @@ void AppendVoices(MenuItem& root) {
 }
 
 // The voice menu's root, for the voices installed as the window opens. Its entries are made when
-// the menu first opens: listing the voices starts a speech engine, which the window need not wait
-// for, so the library lists them meanwhile.
+// the menu first opens: the library lists the voices again on a thread of its own, which the
+// window never waits for; a menu opened before that listing has ended shows the last list.
 MenuItemRef VoiceMenu() {
     NSSpeechSynthesizerMBS::_ListVoicesAgain();
     auto root = RuntimeNewObject<MenuItem>();

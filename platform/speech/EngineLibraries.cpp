@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "Runtime.h"
 
@@ -13,17 +14,32 @@ SharedLibrary::SharedLibrary(const char* soname) : soname_(soname), handle_(dlop
 }
 
 void* SharedLibrary::Symbol(const char* name) {
-    if (!handle_) return nullptr;
+    if (!Bound()) return nullptr;
     void* symbol = dlsym(handle_, name);
-    if (!symbol) Fail(std::string("it has no function ") + name);
+    if (!symbol) {
+        complete_ = false;
+        Fail(std::string("it has no function ") + name);
+    }
     return symbol;
 }
 
-// A library that lacks a function stays loaded, unused: closing it would gain nothing.
-void SharedLibrary::Fail(const std::string& reason) {
-    std::fprintf(stderr, "%s: cannot use the speech library %s: %s\n", RuntimeProgramIdentity().displayName.c_str(),
-                 soname_.c_str(), reason.c_str());
+void SharedLibrary::Close() {
+    if (handle_) dlclose(handle_);
     handle_ = nullptr;
+}
+
+// Told once: each listing of the voices checks the libraries again.
+void SharedLibrary::Fail(const std::string& reason) {
+    struct Told {
+        std::mutex mutex;
+        std::set<std::string> messages;
+    };
+    static auto* told = new Told;  // never destroyed: a listing thread may tell while the process exits
+    std::string message = soname_ + ": " + reason;
+    std::lock_guard lock(told->mutex);
+    if (!told->messages.insert(message).second) return;
+    std::fprintf(stderr, "%s: cannot use the speech library %s\n", RuntimeProgramIdentity().displayName.c_str(),
+                 message.c_str());
 }
 
 namespace {
@@ -53,32 +69,74 @@ const EspeakLibrary* Espeak() {
     return loaded;
 }
 
+namespace {
+
+constexpr const char* kFliteSoname = "libflite.so.1";
+
+void BindFlite(SharedLibrary& library, FliteLibrary& functions) {
+    library.Bind(functions.Init, "flite_init")
+        .Bind(functions.TextToWave, "flite_text_to_wave")
+        .Bind(functions.DeleteWave, "delete_wave")
+        .Bind(functions.NewStreamingInfo, "new_audio_streaming_info")
+        .Bind(functions.StreamingInfoValue, "audio_streaming_info_val")
+        .Bind(functions.SetFeature, "feat_set");
+}
+
+// The voices by library: those registered (nullptr: tried, and failed), and those only checked.
+struct FliteVoices {
+    std::mutex mutex;
+    std::map<std::string, cst_voice*> registered;
+    std::map<std::string, bool> available;
+};
+
+FliteVoices& TheFliteVoices() {
+    static auto* voices = new FliteVoices;  // never destroyed: the worker thread may speak at exit
+    return *voices;
+}
+
+bool ProvidesFliteVoice(const char* soname, const char* registration) {
+    FliteLibrary functions;
+    SharedLibrary flite(kFliteSoname);
+    BindFlite(flite, functions);
+    bool provided = false;
+    if (flite.Bound()) {
+        void (*registerVoice)() = nullptr;
+        SharedLibrary voice(soname);
+        provided = voice.Bind(registerVoice, registration).Bound();
+        voice.Close();
+    }
+    flite.Close();
+    return provided;
+}
+
+}  // namespace
+
 const FliteLibrary* Flite() {
     static const FliteLibrary* const loaded = [] {
-        static decltype(&flite_init) init = nullptr;
-        const FliteLibrary* flite =
-            Loaded<FliteLibrary>("libflite.so.1", [](SharedLibrary& library, FliteLibrary& functions) {
-                library.Bind(init, "flite_init")
-                    .Bind(functions.TextToWave, "flite_text_to_wave")
-                    .Bind(functions.DeleteWave, "delete_wave")
-                    .Bind(functions.NewStreamingInfo, "new_audio_streaming_info")
-                    .Bind(functions.StreamingInfoValue, "audio_streaming_info_val")
-                    .Bind(functions.SetFeature, "feat_set");
-            });
-        if (flite) init();
+        const FliteLibrary* flite = Loaded<FliteLibrary>(kFliteSoname, BindFlite);
+        if (flite) flite->Init();
         return flite;
     }();
     return loaded;
 }
 
 cst_voice* FliteVoice(const char* soname, const char* registration) {
-    static std::mutex mutex;
-    static std::map<std::string, cst_voice*> voices;  // nullptr: tried, and failed
-    std::lock_guard lock(mutex);
-    auto [entry, added] = voices.try_emplace(soname, nullptr);
+    FliteVoices& voices = TheFliteVoices();
+    std::lock_guard lock(voices.mutex);
+    auto [entry, added] = voices.registered.try_emplace(soname, nullptr);
     if (!added || !Flite()) return entry->second;
     cst_voice* (*registerVoice)(const char* voxdir) = nullptr;
     if (SharedLibrary(soname).Bind(registerVoice, registration).Bound()) entry->second = registerVoice(nullptr);
+    return entry->second;
+}
+
+bool FliteVoiceAvailable(const char* soname, const char* registration) {
+    FliteVoices& voices = TheFliteVoices();
+    std::lock_guard lock(voices.mutex);
+    if (auto registered = voices.registered.find(soname); registered != voices.registered.end())
+        return registered->second != nullptr;
+    auto [entry, added] = voices.available.try_emplace(soname, false);
+    if (added) entry->second = ProvidesFliteVoice(soname, registration);
     return entry->second;
 }
 

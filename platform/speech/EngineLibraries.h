@@ -2,8 +2,8 @@
 // first needed rather than linked: the five flite voices alone carry ~131,000 relocations,
 // espeak-ng and pcaudiolib bring in PulseAudio and ALSA, and libsndfile a codec library for each
 // format it knows, none of which a start needs. Each library is opened once per process and never
-// closed; one that cannot be opened, or lacks a function, is told on stderr with the reason, and
-// its accessor gives nullptr. Thread-safe.
+// closed, except by a check of what it provides; one that cannot be opened, or lacks a function,
+// is told on stderr with the reason, once, and its accessor gives nullptr. Thread-safe.
 #pragma once
 
 #include <espeak-ng/espeak_ng.h>
@@ -31,7 +31,10 @@ public:
         return *this;
     }
     // True while the library is open and every function asked for so far was found.
-    bool Bound() const { return handle_ != nullptr; }
+    bool Bound() const { return handle_ && complete_; }
+    // Closes the library, whose functions must no longer be used. Otherwise it stays loaded, also
+    // when it lacks a function: closing it would gain nothing.
+    void Close();
 
 private:
     void* Symbol(const char* name);
@@ -39,6 +42,7 @@ private:
 
     std::string soname_;
     void* handle_;
+    bool complete_ = true;
 };
 
 struct EspeakLibrary {
@@ -52,6 +56,7 @@ struct EspeakLibrary {
 const EspeakLibrary* Espeak();
 
 struct FliteLibrary {
+    decltype(&flite_init) Init;
     decltype(&flite_text_to_wave) TextToWave;
     decltype(&delete_wave) DeleteWave;
     decltype(&new_audio_streaming_info) NewStreamingInfo;
@@ -63,6 +68,10 @@ const FliteLibrary* Flite();
 // The voice that the library registers ("libflite_cmu_us_rms.so.1", "register_cmu_us_rms"),
 // registered on the first call for it.
 cst_voice* FliteVoice(const char* soname, const char* registration);
+// Whether flite and the voice's library open and provide that voice, found out once. Unless the
+// voice was registered already, both are closed again: a voice that is listed need not cost its
+// memory before it speaks.
+bool FliteVoiceAvailable(const char* soname, const char* registration);
 
 struct PcaudioLibrary {
     decltype(&create_audio_device_object) CreateDevice;

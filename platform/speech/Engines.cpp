@@ -28,7 +28,9 @@ const EspeakLibrary* StartedEspeak() {
     static const EspeakLibrary* const started = []() -> const EspeakLibrary* {
         const EspeakLibrary* espeak = Espeak();
         QuietAudioErrors();  // espeak-ng opens a sound device of its own, even when it does not play
-        if (!espeak || espeak->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0) <= 0) return nullptr;
+        // Without the flag, espeak-ng ends the process when its data cannot be read.
+        if (!espeak || espeak->Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT) <= 0)
+            return nullptr;
         espeak->SetSynthCallback(EspeakChunk);
         return espeak;
     }();

@@ -36,11 +36,13 @@ public:
     // Releasing a synthesizer stops its speech.
     ~NSSpeechSynthesizerMBS() override;
 
-    // Gives the synthesizer its initial voice, the machine's default.
+    // Gives the synthesizer its initial voice, one that can speak: flite's rms, else espeak-ng's
+    // default; none when neither engine can be used.
     void Constructor();
 
-    // Selects the voice with that identifier (or a known alias); false when there is none, and
-    // the voice stays as it was.
+    // Selects the installed voice with that identifier (or a known alias); false when there is
+    // none, and the voice stays as it was. A voice is installed when its engine's library opens
+    // and provides it.
     bool setVoice(std::string_view identifier);
     // The identifier of the current voice.
     std::string voice() const;
@@ -70,9 +72,9 @@ public:
     static std::string availableVoice(std::int32_t index);
     // The voice's attributes, or nil for an unknown identifier.
     static NSVoiceRef attributesForVoice(std::string_view identifier);
-    // The voices that the three above and setVoice see are those installed when this was last
-    // called (or when first used). It lists them again on a thread of the library's own once the
-    // event loop runs: a use before that listing has ended waits for it, or lists them itself.
+    // The voices that the three above and setVoice see are those of the last listing, made when
+    // first needed. This lists them again on a thread of the library's own once the event loop
+    // runs; no caller waits for it: until it has ended, the last list holds.
     static void _ListVoicesAgain();
 
     struct Job;

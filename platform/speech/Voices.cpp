@@ -1,8 +1,10 @@
 #include "Voices.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -42,6 +44,15 @@ const std::shared_ptr<const VoiceList>& FliteVoices() {
     return *voices;
 }
 
+bool Available(const InstalledVoice& fliteVoice) {
+    return FliteVoiceAvailable(fliteVoice.fliteLibrary.c_str(), fliteVoice.fliteRegistration.c_str());
+}
+
+void AddFliteVoices(VoiceList& voices) {
+    for (const InstalledVoice& voice : *FliteVoices())
+        if (Available(voice)) voices.push_back(voice);
+}
+
 // The first language of an espeak voice: its languages field is a list of a priority byte and a
 // language name, ending with an empty name.
 std::string FirstLanguage(const espeak_VOICE& voice) {
@@ -70,18 +81,24 @@ void AddEspeakVoices(VoiceList& voices) {
 }
 
 std::shared_ptr<const InstalledVoice> FindIn(const std::shared_ptr<const VoiceList>& voices,
-                                             std::string_view identifier) {
-    auto found = std::find_if(voices->begin(), voices->end(),
-                              [&](const InstalledVoice& voice) { return voice.identifier == identifier; });
+                                             const std::function<bool(const InstalledVoice&)>& wanted) {
+    auto found = std::find_if(voices->begin(), voices->end(), wanted);
     if (found == voices->end()) return nullptr;
     return {voices, &*found};  // holds the whole list
 }
 
-// The last list, and the lock under which lists are made and handed out. Never destroyed: a
-// listing thread may still run while the process exits.
+std::shared_ptr<const InstalledVoice> FindIn(const std::shared_ptr<const VoiceList>& voices,
+                                             std::string_view identifier) {
+    return FindIn(voices, [&](const InstalledVoice& voice) { return voice.identifier == identifier; });
+}
+
+// The last list and the state of the listing thread. The lock is held only to read or change them,
+// never while listing. Never destroyed: a listing thread may still run while the process exits.
 struct Listing {
     std::mutex mutex;
-    std::shared_ptr<const VoiceList> voices;  // nullptr: to be listed before its next use
+    std::shared_ptr<const VoiceList> voices;  // nullptr until the first listing has ended
+    bool running = false;
+    bool again = false;  // asked for while running
 };
 
 Listing& TheListing() {
@@ -89,34 +106,74 @@ Listing& TheListing() {
     return *listing;
 }
 
-}  // namespace
-
-std::shared_ptr<const VoiceList> InstalledVoices() {
+std::shared_ptr<const VoiceList> LastList() {
     Listing& listing = TheListing();
     std::lock_guard lock(listing.mutex);
-    if (!listing.voices) {
-        auto voices = std::make_shared<VoiceList>();
-        AddEspeakVoices(*voices);
-        voices->insert(voices->end(), FliteVoices()->begin(), FliteVoices()->end());
-        listing.voices = std::move(voices);
+    return listing.voices;
+}
+
+void ListOnThread() {
+    Listing& listing = TheListing();
+    {
+        std::lock_guard lock(listing.mutex);
+        if (listing.running) {
+            listing.again = true;
+            return;
+        }
+        listing.running = true;
     }
+    std::thread([&listing] {
+        for (;;) {
+            auto voices = std::make_shared<const VoiceList>(ListVoices());
+            std::lock_guard lock(listing.mutex);
+            listing.voices = std::move(voices);
+            listing.running = std::exchange(listing.again, false);
+            if (!listing.running) return;
+        }
+    }).detach();
+}
+
+}  // namespace
+
+VoiceList ListVoices() {
+    VoiceList voices;
+    AddEspeakVoices(voices);
+    AddFliteVoices(voices);
+    return voices;
+}
+
+std::shared_ptr<const VoiceList> InstalledVoices() {
+    if (auto voices = LastList()) return voices;
+    auto voices = std::make_shared<const VoiceList>(ListVoices());
+    Listing& listing = TheListing();
+    std::lock_guard lock(listing.mutex);
+    if (!listing.voices) listing.voices = std::move(voices);
     return listing.voices;
 }
 
 void ListVoicesAgain() {
-    Listing& listing = TheListing();
-    {
-        std::lock_guard lock(listing.mutex);
-        listing.voices = nullptr;
-    }
     if (auto* application = QCoreApplication::instance())
-        QTimer::singleShot(0, application, [] { std::thread([] { InstalledVoices(); }).detach(); });
+        QTimer::singleShot(0, application, ListOnThread);
+    else
+        ListOnThread();
 }
 
 std::shared_ptr<const InstalledVoice> FindInstalledVoice(std::string_view identifier) {
     if (identifier == kStartupVoiceAlias) identifier = kStartupVoice;
+    if (auto voices = LastList()) return FindIn(voices, identifier);
     if (identifier.starts_with(kEspeakPrefix)) return FindIn(InstalledVoices(), identifier);
-    return FindIn(FliteVoices(), identifier);
+    auto fliteVoice = FindIn(FliteVoices(), identifier);
+    return fliteVoice && Available(*fliteVoice) ? fliteVoice : nullptr;
 }
 
-std::shared_ptr<const InstalledVoice> DefaultVoice() { return FindInstalledVoice(kStartupVoice); }
+// Without flite, espeak-ng's own default: the voice of its default language, English ("gmw/en"),
+// else the first voice it lists.
+std::shared_ptr<const InstalledVoice> DefaultVoice() {
+    if (auto voice = FindInstalledVoice(kStartupVoice)) return voice;
+    const auto voices = InstalledVoices();
+    if (auto english = FindIn(voices, [](const InstalledVoice& voice) {
+            return voice.espeakName == "en" || voice.espeakName.ends_with("/en");
+        }))
+        return english;
+    return FindIn(voices, [](const InstalledVoice& voice) { return voice.engine == InstalledVoice::Engine::Espeak; });
+}

@@ -1,6 +1,6 @@
-// The voices installed on the machine, from both engines. flite's are the five that it ships,
-// known without loading it; only the full list asks espeak-ng for its own, which loads it, and
-// finds the voices installed at that moment.
+// The voices installed on the machine, from both engines: those that an engine's library opens and
+// provides. Listing asks espeak-ng for its voices, which loads it, and checks each of flite's five
+// in its library; the voices installed at that moment are listed.
 #pragma once
 
 #include <memory>
@@ -22,17 +22,20 @@ struct InstalledVoice {
 
 using VoiceList = std::vector<InstalledVoice>;
 
-// The voices as last listed: espeak-ng's, then flite's. When none were listed since the last
-// ListVoicesAgain, lists them first; a listing under way is waited for. Listings never overlap.
-// A list stays valid while held, also after a later listing has replaced it. Thread-safe.
+// Lists the voices now: espeak-ng's, then flite's. Waits while espeak-ng speaks a piece.
+VoiceList ListVoices();
+// The voices as last listed, without waiting for a listing under way; lists them first only when
+// they were never listed. A list stays valid while held, also after a later one replaced it.
+// Thread-safe.
 std::shared_ptr<const VoiceList> InstalledVoices();
-// Drops the list, then lists the voices again on a thread of its own once the event loop runs,
-// so that the caller does not wait; a use before then lists them itself.
+// Lists the voices again on a thread of its own, once the event loop runs; meanwhile the last list
+// stays. Requests made while a listing runs give one more listing after it.
 void ListVoicesAgain();
 // The installed voice with that identifier, or the voice that an alias stands for; nullptr when
-// there is none. Only an espeak-ng identifier needs the full list.
+// there is none. Before the first listing a flite voice is looked up in its library alone.
 std::shared_ptr<const InstalledVoice> FindInstalledVoice(std::string_view identifier);
-// A new synthesizer's voice: flite rms.
+// A new synthesizer's voice, one that can speak: flite rms, else espeak-ng's default; nullptr
+// when neither engine can speak.
 std::shared_ptr<const InstalledVoice> DefaultVoice();
 
 inline constexpr std::string_view kStartupVoiceAlias = "com.apple.speech.synthesis.voice.Alex";

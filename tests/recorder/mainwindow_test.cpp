@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
+#include <thread>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -170,12 +173,24 @@ std::vector<std::pair<std::string, std::string>> EspeakEntries(const std::shared
     return entries;
 }
 
+// A window's voices are listed on a thread: handles events until the voice is listed, at most 10 s.
+bool Listed(const char* identifier) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!NSSpeechSynthesizerMBS::attributesForVoice(identifier)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 TEST_F(MainWindowTest, EachWindowListsTheVoicesInstalledWhenItOpens) {
     EspeakVoicesFolder voices;
     ASSERT_TRUE(voices.Valid());
     ASSERT_TRUE(voices.Install("kept", "Kept"));
     ASSERT_TRUE(voices.Install("removed", "Removed"));
     auto first = Window();
+    ASSERT_TRUE(Listed("espeak-ng/kept"));
     using Entries = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(EspeakEntries(first), (Entries{{"Kept", "espeak-ng/kept"}, {"Removed", "espeak-ng/removed"}}));
 
@@ -185,9 +200,34 @@ TEST_F(MainWindowTest, EachWindowListsTheVoicesInstalledWhenItOpens) {
     first.reset();
 
     auto second = Window();
+    ASSERT_TRUE(Listed("espeak-ng/added"));
     EXPECT_EQ(EspeakEntries(second), (Entries{{"Added", "espeak-ng/added"}, {"Kept", "espeak-ng/kept"}}));
     EXPECT_TRUE(second->n->setVoice("espeak-ng/added"));
     EXPECT_FALSE(second->n->setVoice("espeak-ng/removed"));
+}
+
+// A listing of the voices waits while espeak-ng speaks a piece aloud, seconds long: a window
+// opened meanwhile does not wait for it, and lists the voices of the last listing.
+TEST_F(MainWindowTest, AWindowOpensWithoutWaitingForAListing) {
+    auto first = Window();
+    const auto lastList = VoiceEntries(first);
+    first->Close();
+    first.reset();
+    NSSpeechSynthesizerMBS speaker;
+    speaker.Constructor();
+    ASSERT_TRUE(speaker.setVoice("espeak-ng/gmw/en-US"));
+    speaker.startSpeakingString(kLongText);
+    DelayMBS(0.2);
+    NSSpeechSynthesizerMBS::_ListVoicesAgain();
+    QCoreApplication::processEvents();
+    DelayMBS(0.2);
+
+    const auto start = std::chrono::steady_clock::now();
+    auto second = Window();
+    EXPECT_EQ(VoiceEntries(second), lastList);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(speaker.isSpeaking());
+    speaker.stopSpeaking();
 }
 
 // A voice list the test controls; Count answers from a script, then with the list's size.

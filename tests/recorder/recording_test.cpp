@@ -258,6 +258,43 @@ INSTANTIATE_TEST_SUITE_P(
                                   "the file name or folder path is too long"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+constexpr const char* kFliteUnusableFlag = "QUORAVELLIAN_FLITE_UNUSABLE";
+
+// Run in a second process by the test below, with flite's library unusable.
+TEST_F(RecordingTest, DISABLED_WithoutFliteTheStartIsToldAndEspeakSpeaks) {
+    if (!std::getenv(kFliteUnusableFlag)) GTEST_SKIP() << "only run as the process without flite";
+    auto window = Record("Hello.");
+    EXPECT_EQ(messages_, std::vector<std::string>{"Failed to set voice."});
+    EXPECT_TRUE(window->n->voice().starts_with("espeak-ng/")) << window->n->voice();
+    ExpectRecording(*SaveFolder(), "Hello.aif");
+    EXPECT_TRUE(window->n->isSpeaking());  // the name, aloud
+    window->n->stopSpeaking();
+}
+
+// A stand-in libflite.so.1 that lacks every function comes first on the library path, as flite's
+// library does on a machine without flite's runtime.
+TEST_F(RecordingTest, WithFliteUnusableTheStartIsToldOnceAndEspeakSpeaks) {
+    QTemporaryDir libraries;
+    QProcess compiler;
+    compiler.setProcessChannelMode(QProcess::MergedChannels);
+    compiler.start("c++", {"-shared", "-fPIC", "-x", "c++", "/dev/null", "-Wl,-soname,libflite.so.1", "-o",
+                           libraries.filePath("libflite.so.1")});
+    ASSERT_TRUE(compiler.waitForFinished(60000) && compiler.exitCode() == 0) << compiler.readAll().toStdString();
+
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kFliteUnusableFlag, "1");
+    environment.insert("LD_LIBRARY_PATH", libraries.path());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=RecordingTest.DISABLED_WithoutFlite*"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
 // Run in a second process by the test below: speaks until it is ended.
 TEST(SpeakHelper, DISABLED_SpeaksUntilEnded) {
     if (!std::getenv(kSpeakHelperFlag)) GTEST_SKIP() << "only run as the other speaking process";

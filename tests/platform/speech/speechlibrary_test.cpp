@@ -2,6 +2,11 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
 #include <set>
@@ -9,6 +14,7 @@
 #include "EngineLibraries.h"
 #include "Engines.h"
 #include "Speech.h"
+#include "SpeechTestSupport.h"
 #include "SpeechText.h"
 #include "Voices.h"
 
@@ -85,6 +91,111 @@ TEST(Voices, ListedRatesAreTheEnginesOwn) {
         ASSERT_NE(loaded, nullptr) << voice.identifier;
         EXPECT_EQ(voice.sampleRate, fliteRate(loaded->features, "sample_rate", 0)) << voice.identifier;
     }
+}
+
+constexpr const char* kUnusableEngineVariable = "QUORAVELLIAN_UNUSABLE_ENGINE";
+constexpr const char* kNoPhonemesVariable = "QUORAVELLIAN_ESPEAK_WITHOUT_PHONEMES";
+
+// Runs this test program again with the variables added, only the one test; its output when that
+// test did not pass.
+std::string FailureOfChild(const char* test, const QProcessEnvironment& variables) {
+    QProcess child;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(variables);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", QString("--gtest_filter=") + test});
+    if (!child.waitForFinished(120000)) return "the child did not end";
+    const std::string output = child.readAll().toStdString();
+    const bool passed = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                        output.find("[  PASSED  ] 1 test") != std::string::npos;
+    return passed ? "" : output;
+}
+
+// Runs only in the child process that the test below starts, with the engine whose identifiers
+// begin with the variable's value unusable.
+TEST(UnusableEngineChild, DISABLED_ListsAndSpeaksOnlyTheOtherEngine) {
+    const char* unusable = std::getenv(kUnusableEngineVariable);
+    if (!unusable) GTEST_SKIP() << "runs as another process's helper";
+    const bool fliteUnusable = std::string_view(unusable) == "flite/";
+    const std::string usable = fliteUnusable ? "espeak-ng/" : "flite/";
+    NSSpeechSynthesizerMBS synthesizer;
+    // Before any listing, as at start-up.
+    EXPECT_FALSE(synthesizer.setVoice(fliteUnusable ? "flite/rms" : "espeak-ng/gmw/en-US"));
+    synthesizer.Constructor();
+    EXPECT_TRUE(synthesizer.voice().starts_with(usable)) << synthesizer.voice();
+    EXPECT_EQ(synthesizer.setVoice("com.apple.speech.synthesis.voice.Alex"), !fliteUnusable);
+
+    std::int32_t usableVoices = 0;
+    for (std::int32_t i = 0; i < NSSpeechSynthesizerMBS::availableVoicesCount(); ++i) {
+        const std::string identifier = NSSpeechSynthesizerMBS::availableVoice(i);
+        EXPECT_FALSE(identifier.starts_with(unusable)) << identifier;
+        if (identifier.starts_with(usable)) ++usableVoices;
+    }
+    EXPECT_GT(usableVoices, 0);
+    EXPECT_FALSE(synthesizer.setVoice(fliteUnusable ? "flite/slt" : "espeak-ng/gmw/de"));
+
+    QTemporaryDir folder;
+    const std::filesystem::path file = folder.filePath("spoken.aif").toStdString();
+    synthesizer.startSpeakingString("Hello there.", std::make_shared<FolderItem>(file));
+    WaitWhileSpeaking(synthesizer, 30);
+    EXPECT_FALSE(synthesizer.recordingError()) << synthesizer.recordingError().message();
+    EXPECT_GT(ReadAiff(file).peak, 1000);
+}
+
+TEST(UnusableEngine, HasNoVoicesAndTheOtherSpeaks) {
+    struct Case {
+        const char* label;
+        const char* unusable;
+        const char* standIn;  // an empty library of that name comes first on the library path
+        bool espeakDataEmpty;
+    };
+    const Case cases[] = {
+        {"flite's library lacks its functions", "flite/", "libflite.so.1", false},
+        {"espeak-ng's library lacks its functions", "espeak-ng/", "libespeak-ng.so.1", false},
+        {"espeak-ng's data folder is empty", "espeak-ng/", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir folder;
+        QProcessEnvironment variables;
+        variables.insert(kUnusableEngineVariable, c.unusable);
+        if (c.standIn) {
+            ASSERT_EQ(BuildEmptyLibrary(folder.path().toStdString(), c.standIn), "");
+            variables.insert("LD_LIBRARY_PATH", folder.path());
+        }
+        if (c.espeakDataEmpty) variables.insert("ESPEAK_DATA_PATH", folder.path());
+        EXPECT_EQ(FailureOfChild("UnusableEngineChild.*", variables), "");
+    }
+}
+
+// Runs only in the child process that the test below starts.
+TEST(EspeakWithoutPhonemesChild, DISABLED_FailsTheRecording) {
+    if (!std::getenv(kNoPhonemesVariable)) GTEST_SKIP() << "runs as another process's helper";
+    NSSpeechSynthesizerMBS synthesizer;
+    synthesizer.Constructor();
+    ASSERT_TRUE(synthesizer.setVoice("espeak-ng/only"));
+    QTemporaryDir folder;
+    testing::internal::CaptureStderr();
+    synthesizer.startSpeakingString("Hello.", std::make_shared<FolderItem>(folder.filePath("x.aif").toStdString()));
+    WaitWhileSpeaking(synthesizer, 30);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(synthesizer.recordingError(), std::errc::not_supported);
+}
+
+// espeak-ng lists the voice files it finds, but cannot start without its phoneme data; left to
+// itself it then ends the process.
+TEST(UnusableEngine, EspeakThatCannotStartFailsTheRecordingAndTheProgramLivesOn) {
+    QTemporaryDir data;
+    ASSERT_TRUE(QDir(data.path()).mkpath("espeak-ng-data/lang"));
+    QFile voice(data.filePath("espeak-ng-data/lang/only"));
+    ASSERT_TRUE(voice.open(QIODevice::WriteOnly) && voice.write("name Only\nlanguage en\n") > 0);
+    voice.close();
+    QProcessEnvironment variables;
+    variables.insert(kNoPhonemesVariable, "1");
+    variables.insert("ESPEAK_DATA_PATH", data.path());
+    EXPECT_EQ(FailureOfChild("EspeakWithoutPhonemesChild.*", variables), "");
 }
 
 TEST(EngineLibraries, AMissingLibraryOrFunctionIsToldWithItsName) {

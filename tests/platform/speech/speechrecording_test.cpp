@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Speech.h"
 #include "SpeechTestSupport.h"
 #include "SpeechWorker.h"
+#include "Voices.h"
 
 namespace fs = std::filesystem;
 
@@ -211,6 +215,38 @@ TEST_F(RecordingTest, InvalidUtf8AndControlCharactersAreSpokenWithoutHarm) {
         EXPECT_TRUE(aiff.readable) << voice;
         EXPECT_GT(aiff.peak, 1000) << voice;
     }
+}
+
+// espeak-ng keeps its state in globals: listing its voices while it speaks, unguarded, aborts
+// within a second ("double free or corruption").
+TEST_F(RecordingTest, ListingTheVoicesWhileTwoEspeakVoicesSpeakIsSafe) {
+    NSSpeechSynthesizerMBS other;
+    other.Constructor();
+    ASSERT_TRUE(synthesizer_.setVoice("espeak-ng/gmw/en-US"));
+    ASSERT_TRUE(other.setVoice("espeak-ng/gmw/de"));
+    std::atomic<bool> speaking = true;
+    std::atomic<int> listings = 0;
+    std::thread lister([&] {
+        while (speaking)
+            if (!ListVoices().empty()) ++listings;
+    });
+    int recordings = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        for (NSSpeechSynthesizerMBS* speaker : {&synthesizer_, &other}) {
+            if (speaker->isSpeaking()) continue;
+            EXPECT_FALSE(speaker->recordingError());
+            speaker->startSpeakingString(LongText().substr(0, 800), Item(std::to_string(++recordings) + ".aif"));
+        }
+        DelayMBS(0.002);
+    }
+    speaking = false;
+    lister.join();
+    WaitWhileSpeaking(synthesizer_, 30);
+    WaitWhileSpeaking(other, 30);
+    EXPECT_GT(recordings, 4);
+    EXPECT_GT(listings, 10);
+    EXPECT_GT(ReadAiff(Folder() / "1.aif").peak, 1000);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include <QProcess>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -48,4 +50,15 @@ std::string LongText() {
     std::string text;
     for (int i = 0; i < 40; ++i) text += "This sentence is spoken again and again, so that the speech takes a while. ";
     return text;
+}
+
+std::string BuildEmptyLibrary(const std::filesystem::path& folder, const std::string& soname) {
+    QProcess compiler;
+    compiler.setProcessChannelMode(QProcess::MergedChannels);
+    compiler.start("c++", {"-shared", "-fPIC", "-x", "c++", "/dev/null", QString::fromStdString("-Wl,-soname," + soname),
+                           "-o", QString::fromStdString((folder / soname).string())});
+    if (!compiler.waitForFinished(60000)) return "c++ did not run: " + compiler.errorString().toStdString();
+    if (compiler.exitStatus() != QProcess::NormalExit || compiler.exitCode() != 0)
+        return compiler.readAll().toStdString();
+    return {};
 }

@@ -24,3 +24,8 @@ std::string FolderListing(const std::filesystem::path& folder);
 
 // A text that takes several seconds to synthesize and many more to speak.
 std::string LongText();
+
+// Builds an empty shared library under the name in the folder, with the C++ compiler: a stand-in
+// that a program finds under that name but that lacks every function. Empty when it is built, else
+// the compiler's words.
+std::string BuildEmptyLibrary(const std::filesystem::path& folder, const std::string& soname);

@@ -54,10 +54,20 @@ e2e_setup() {
   # X servers on the same machine never race for one. -noreset: by default the server resets when
   # its last client leaves (the xdpyinfo probe below, an xdotool call between two starts), and a
   # reset drops every client that connected meanwhile, so the program's own connection could fail.
-  Xvfb -noreset -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$E2E_ROOT/display" \
-    >"$E2E_ROOT/xvfb.log" 2>&1 &
-  E2E_XVFB=$!
-  wait_for 20 grep -q '[0-9]' "$E2E_ROOT/display" || e2e_fail "the X server did not start"
+  # A server that gives up at once (seen once: "server already running", for a display another
+  # run took at the same moment) is started again.
+  local attempt
+  for attempt in 1 2 3; do
+    Xvfb -noreset -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$E2E_ROOT/display" \
+      >>"$E2E_ROOT/xvfb.log" 2>&1 &
+    E2E_XVFB=$!
+    wait_for 20 eval 'grep -q "[0-9]" "$E2E_ROOT/display" || ! kill -0 "$E2E_XVFB"'
+    grep -q '[0-9]' "$E2E_ROOT/display" && break
+    kill "$E2E_XVFB" 2>/dev/null
+    wait "$E2E_XVFB" 2>/dev/null
+    E2E_XVFB=
+  done
+  [ -n "$E2E_XVFB" ] || e2e_fail "the X server did not start"
   export DISPLAY=":$(tr -dc 0-9 <"$E2E_ROOT/display")"
   wait_for 20 xdpyinfo || e2e_fail "the X server on $DISPLAY does not answer"
 

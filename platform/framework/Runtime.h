@@ -323,7 +323,8 @@ void _RuntimeSetExceptionHelper(DelegateRef helper);
 // "(  )"), then raises the application's Open event before any user input is handled.
 void _RunFrameworkInitialization(DelegateRef startup);
 // The event loop; returns when the application quits (Quit, SIGINT, SIGTERM, SIGHUP, SIGQUIT, or an
-// exception that escaped a handler).
+// exception that escaped a handler). Of the quit signals, those ignored when the program started
+// stay ignored, and a second one takes the signal's default action.
 void _RuntimeRun();
 // Leaves the event loop.
 void _RuntimeQuit();

@@ -191,6 +191,10 @@ void _RuntimeQuit() {
     QCoreApplication::exit(0);
 }
 
+bool _RuntimeQuitting() {
+    return gQuitRequested || gQuitSignalsReceived > 0;
+}
+
 void _UnhandledException(const std::exception& exception) {
     ReportUnhandled(exception.what());
 }

@@ -328,8 +328,13 @@ void _RunFrameworkInitialization(DelegateRef startup);
 void _RuntimeRun();
 // Leaves the event loop.
 void _RuntimeQuit();
+// Whether the program has begun to quit: _RuntimeQuit was called, or a quit signal came that the
+// event loop may not have seen yet.
+bool _RuntimeQuitting();
 // Single instance per user: when the program already runs, asks it to choose the menu item of that
-// name and gives true (the caller then exits); otherwise listens for such requests and gives false.
+// name and gives true (the caller then exits) once it has taken the request, waiting while it is
+// busy; otherwise, or when it is stopped or does not answer in time, gives false, listening for
+// such requests when no program holds the socket.
 bool _HandOverToRunningInstance(std::string_view commandItemName);
 // Reports an exception that reached the program's main routine on stderr; the exit status becomes 1.
 void _UnhandledException(const std::exception& exception);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -45,14 +46,32 @@ void ReportUnhandled(const char* what) {
 
 // SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT leave the event loop, so that the
 // program ends as after Quit: the handler only writes a byte into a socket pair, and the event
-// loop reads it and quits.
+// loop reads it and quits. A second quit signal takes its default action, so that a program whose
+// event loop is stuck still ends. A signal ignored when the program started (nohup, a shell's
+// background job) stays ignored.
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 int gSignalSockets[2] = {-1, -1};
+std::atomic<int> gQuitSignalsReceived = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "read in a signal handler");
 
-extern "C" void OnQuitSignal(int) {
+extern "C" void OnQuitSignal(int signal) {
+    if (gQuitSignalsReceived.fetch_add(1) > 0) {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(signal, &fallback, nullptr);
+        ::raise(signal);  // taken when the handler returns
+        return;
+    }
     const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(gSignalSockets[0], &byte, 1);
     errno = savedErrno;
+}
+
+bool IgnoredAtStart(int signal) {
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
 void InstallQuitSignals() {
@@ -71,7 +90,8 @@ void InstallQuitSignals() {
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(signal, &action, nullptr);
+    for (const int signal : kQuitSignals)
+        if (!IgnoredAtStart(signal)) ::sigaction(signal, &action, nullptr);
 }
 
 void EnsureApplication() {
@@ -116,6 +136,7 @@ void RuntimeInit(ProgramIdentity identity) {
 void RuntimeInit() {
     gExitStatus = 0;
     gQuitRequested = false;
+    gQuitSignalsReceived = 0;
 }
 
 const ProgramIdentity& RuntimeProgramIdentity() {
@@ -168,6 +189,10 @@ void _RuntimeQuit() {
     gQuitRequested = true;
     // exit() rather than quit(): it also leaves nested loops such as a modal window's.
     QCoreApplication::exit(0);
+}
+
+bool _RuntimeQuitting() {
+    return gQuitRequested || gQuitSignalsReceived > 0;
 }
 
 void _UnhandledException(const std::exception& exception) {

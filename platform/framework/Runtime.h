@@ -323,12 +323,18 @@ void _RuntimeSetExceptionHelper(DelegateRef helper);
 // "(  )"), then raises the application's Open event before any user input is handled.
 void _RunFrameworkInitialization(DelegateRef startup);
 // The event loop; returns when the application quits (Quit, SIGINT, SIGTERM, SIGHUP, SIGQUIT, or an
-// exception that escaped a handler).
+// exception that escaped a handler). Of the quit signals, those ignored when the program started
+// stay ignored, and a second one takes the signal's default action.
 void _RuntimeRun();
 // Leaves the event loop.
 void _RuntimeQuit();
+// Whether the program has begun to quit: _RuntimeQuit was called, or a quit signal came that the
+// event loop may not have seen yet.
+bool _RuntimeQuitting();
 // Single instance per user: when the program already runs, asks it to choose the menu item of that
-// name and gives true (the caller then exits); otherwise listens for such requests and gives false.
+// name and gives true (the caller then exits) once it has taken the request, waiting while it is
+// busy; otherwise, or when it is stopped or does not answer in time, gives false, listening for
+// such requests when no program holds the socket.
 bool _HandOverToRunningInstance(std::string_view commandItemName);
 // Reports an exception that reached the program's main routine on stderr; the exit status becomes 1.
 void _UnhandledException(const std::exception& exception);

@@ -6,12 +6,18 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -42,9 +48,11 @@ bool WaitFor(Condition condition, int milliseconds = 20000) {
 
 class Program {
 public:
-    Program() {
+    // Started as `nohup` or a shell's background job starts it: with the signal ignored.
+    explicit Program(int ignoredSignal = 0) {
         process_.setProgram(QUORAVELLIAN_EXECUTABLE);
         process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (ignoredSignal != 0) process_.setChildProcessModifier([ignoredSignal] { ::signal(ignoredSignal, SIG_IGN); });
         process_.start();
     }
     ~Program() {
@@ -54,9 +62,13 @@ public:
         }
     }
     bool Started() { return process_.waitForStarted(10000); }
+    // Never to pid 0, once the program has ended: that would reach the whole process group.
+    void Send(int signal) {
+        if (const auto pid = static_cast<pid_t>(process_.processId()); pid > 0) ::kill(pid, signal);
+    }
     // Ends the program with the signal; its exit status, or -1 when it did not end normally.
     int EndWith(int signal) {
-        ::kill(static_cast<pid_t>(process_.processId()), signal);
+        Send(signal);
         if (!process_.waitForFinished(20000)) return -1;
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
     }
@@ -102,5 +114,45 @@ TEST(Startup, EachQuitSignalEndsTheProgramCleanly) {
         ASSERT_TRUE(WaitFor([] { return fs::exists(SingleInstanceSocket()); }));
         EXPECT_EQ(program.EndWith(signal), 0);
         EXPECT_FALSE(fs::exists(SingleInstanceSocket()));
+    }
+}
+
+namespace {
+
+// True when the running program's event loop answers a request on its socket.
+bool EventLoopAnswers() {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, SingleInstanceSocket().c_str(), sizeof address.sun_path - 1);
+    const timeval wait{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    char answer[6] = {};
+    const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                          ::send(fd, "open\n", 5, MSG_NOSIGNAL) == 5 && ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 6 &&
+                          std::string_view(answer, sizeof answer) == "taken\n";
+    ::close(fd);
+    return answered;
+}
+
+}  // namespace
+
+// A quit signal ignored when the program was started stays ignored: nohup leaves SIGHUP ignored,
+// and a shell SIGINT and SIGQUIT for a job in the background.
+TEST(Startup, AQuitSignalIgnoredAtStartStaysIgnored) {
+    struct Case {
+        int ignored, endWith;
+    };
+    const Case cases[] = {{SIGHUP, SIGTERM}, {SIGINT, SIGTERM}, {SIGQUIT, SIGTERM}, {SIGTERM, SIGINT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(sigabbrev_np(c.ignored)) + " ignored");
+        Program program(c.ignored);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(WaitFor([] { return fs::exists(SingleInstanceSocket()); }));
+        ASSERT_TRUE(EventLoopAnswers());
+        program.Send(c.ignored);
+        QTest::qWait(500);  // a handled one ends the program within a turn of its event loop
+        EXPECT_TRUE(EventLoopAnswers()) << "the program ended";
+        EXPECT_EQ(program.EndWith(c.endWith), 0);
     }
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -404,6 +408,46 @@ TEST_P(QuitSignal, LeavesTheEventLoop) {
 // SIGHUP comes when the terminal the program was started from is closed.
 INSTANTIATE_TEST_SUITE_P(Each, QuitSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Run only as the process of the test below: its event loop gets stuck in a handler.
+TEST(StuckLoop, DISABLED_Program) {
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT's default action would leave a core file
+    RuntimeInit();
+    QTimer::singleShot(0, [] {
+        std::puts("stuck");
+        std::fflush(stdout);
+        for (;;) ::pause();
+    });
+    _RuntimeRun();
+}
+
+// The first quit signal waits for the event loop; when the loop is stuck, a second one (Ctrl+C or
+// Ctrl+\ again) ends the program as it would end without a handler.
+TEST(QuitSignals, ASecondOneEndsAProgramWhoseLoopIsStuck) {
+    struct Case {
+        int first, second;
+    };
+    const Case cases[] = {{SIGINT, SIGINT}, {SIGINT, SIGQUIT}, {SIGTERM, SIGTERM}, {SIGHUP, SIGINT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(sigabbrev_np(c.first)) + " then " + sigabbrev_np(c.second));
+        QProcess program;
+        program.start(QCoreApplication::applicationFilePath(),
+                      {"--gtest_also_run_disabled_tests", "--gtest_filter=StuckLoop.DISABLED_Program"});
+        while (!program.readAllStandardOutput().contains("stuck") && program.waitForReadyRead(10000)) {
+        }
+        const auto pid = static_cast<pid_t>(program.processId());
+        ASSERT_TRUE(program.state() == QProcess::Running && pid > 0) << "the program did not get stuck";
+        ::kill(pid, c.first);
+        EXPECT_FALSE(program.waitForFinished(300)) << "the first signal did not wait for the event loop";
+        ::kill(pid, c.second);
+        EXPECT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(program.exitCode(), c.second) << "the signal that ended it";
+        program.kill();
+        program.waitForFinished();
+    }
+}
 
 TEST(Runtime, BackgroundTaskHandlesPendingEvents) {
     bool handled = false;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -13,16 +15,21 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include "Application.h"
 #include "Menu.h"
@@ -102,8 +109,8 @@ std::string Received(int listening) {
 }
 
 template <class Done>
-bool HandleEventsUntil(Done done) {
-    QDeadlineTimer deadline(20000);
+bool HandleEventsUntil(Done done, int milliseconds = 20000) {
+    QDeadlineTimer deadline(milliseconds);
     while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
@@ -133,7 +140,9 @@ int HandOverFromChild(const std::string& door, uid_t user, std::string_view repl
     if (child == 0) {
         if (user != ::geteuid() && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(3);
         const int fd = ConnectedSocket(door);
-        if (fd < 0 || ::write(fd, "open\n", 5) != 5) ::_exit(4);
+        if (fd < 0) ::_exit(4);
+        // Fails when the instance has already closed the connection unread, as it does for another user.
+        ::send(fd, "open\n", 5, MSG_NOSIGNAL);
         ::shutdown(fd, SHUT_WR);
         std::string answered;
         char buffer[64];
@@ -165,6 +174,60 @@ TEST(SingleInstance, TheRunningInstanceServesOnlyItsOwnUser) {
     EXPECT_EQ(app->opened, 0) << "a request of another user was served";
     EXPECT_EQ(HandOverFromChild(door, ::geteuid(), "taken\n"), 0);
     EXPECT_TRUE(HandleEventsUntil([&] { return app->opened == 1; }));
+    _RuntimeRegisterAppObject(nullptr);
+}
+
+// True once the running program has closed the connection; what it sent is gathered in `sent`.
+bool ClosedByProgram(int fd, std::string& sent) {
+    char buffer[64];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+        sent.append(buffer, static_cast<std::size_t>(got));
+    pollfd hangUp{fd, POLLIN, 0};
+    return ::poll(&hangUp, 1, 0) == 1 && (hangUp.revents & POLLHUP) != 0;
+}
+
+// "taken" tells a start to end: a request is taken only when it will be served and the start still
+// waits. A program that has begun to quit would leave the user with no window; a start that has
+// given up waiting runs as a program of its own, and serving it too would make a second window.
+TEST(SingleInstance, ARequestIsTakenOnlyWhenItWillBeServed) {
+    struct Case {
+        const char* name;
+        std::function<void(int start)> before;
+    };
+    const Case cases[] = {
+        {"a quit signal came that the event loop has not seen yet", [](int) { std::raise(SIGTERM); }},
+        {"the start has given up waiting", [](int start) { ::shutdown(start, SHUT_RD); }},
+    };
+    RuntimeInit();
+    auto app = RegisterAppWithOpenCommand();
+    _RunFrameworkInitialization(nullptr);  // listens, and handles the quit signals
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int start = ConnectedSocket(SocketPathIn(std::getenv("XDG_RUNTIME_DIR")));
+        ASSERT_GE(start, 0) << std::strerror(errno);
+        ASSERT_EQ(::write(start, "open\n", 5), 5);
+        c.before(start);
+
+        std::string answer;
+        EXPECT_TRUE(HandleEventsUntil([&] { return ClosedByProgram(start, answer); }));
+        EXPECT_EQ(answer, "");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app->opened, 0);
+        ::close(start);
+        RuntimeInit();
+    }
+    _RuntimeRegisterAppObject(nullptr);
+}
+
+TEST(SingleInstance, AConnectionThatSendsNoRequestIsDropped) {
+    auto app = RegisterAppWithOpenCommand();
+    ASSERT_FALSE(_HandOverToRunningInstance("File開く"));
+    const int idle = ConnectedSocket(SocketPathIn(std::getenv("XDG_RUNTIME_DIR")));
+    ASSERT_GE(idle, 0) << std::strerror(errno);
+    std::string answer;
+    EXPECT_TRUE(HandleEventsUntil([&] { return ClosedByProgram(idle, answer); }, 10000));
+    EXPECT_EQ(answer, "");
+    ::close(idle);
     _RuntimeRegisterAppObject(nullptr);
 }
 
@@ -208,7 +271,7 @@ std::unique_ptr<QProcess> Start(const char* helper, const std::string& runtimeFo
 }
 
 Started Finish(QProcess& process) {
-    if (!process.waitForFinished(30000)) process.kill();
+    if (!process.waitForFinished(60000)) process.kill();
     process.waitForFinished();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput()};
 }
@@ -236,59 +299,87 @@ TEST(SingleInstance, StartsAtOnceGiveOneRunningProgram) {
     EXPECT_TRUE(outputs.contains("opened 2")) << outputs.toStdString();
 }
 
-// A running program in a child process: it takes each "open" request on the listening socket and,
-// when it answers, says that it has taken it; one that does not answer keeps the connection open.
-pid_t RunningProgram(int listening, bool answers) {
+// A socket file made anew; tmpfs may give it the inode number of the one it replaced.
+bool Replaced(const struct stat& before, const struct stat& after) {
+    return after.st_ino != before.st_ino || after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+           after.st_ctim.tv_nsec != before.st_ctim.tv_nsec;
+}
+
+enum class Answering { AtOnce, AfterThreeSeconds, Never, EndsWithoutAnswering };
+
+// A running program in a child process: it listens on the bound socket, so that a start sees it as
+// the peer, and takes each "open" request. One that never answers keeps the connection open. Once
+// this returns the socket is the child's alone.
+pid_t RunningProgram(int bound, Answering answering) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
     const pid_t child = ::fork();
-    if (child != 0) return child;
-    for (;;) {
-        pollfd waiting{listening, POLLIN, 0};
-        ::poll(&waiting, 1, -1);
-        const int connection = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
-        char request[5];
-        if (connection < 0 || ::recv(connection, request, sizeof request, MSG_WAITALL) != sizeof request ||
-            std::memcmp(request, "open\n", sizeof request) != 0 || !answers)
-            continue;
-        ::send(connection, "taken\n", 6, MSG_NOSIGNAL);
-        ::close(connection);
+    if (child == 0) {
+        ::close(ready[0]);
+        if (::listen(bound, 4) != 0) ::_exit(1);
+        ::close(ready[1]);
+        for (;;) {
+            const int connection = ::accept4(bound, nullptr, nullptr, SOCK_CLOEXEC);
+            char request[5];
+            if (connection < 0 || ::recv(connection, request, sizeof request, MSG_WAITALL) != sizeof request ||
+                std::memcmp(request, "open\n", sizeof request) != 0 || answering == Answering::Never)
+                continue;
+            if (answering == Answering::EndsWithoutAnswering) ::_exit(0);
+            if (answering == Answering::AfterThreeSeconds) ::sleep(3);
+            ::send(connection, "taken\n", 6, MSG_NOSIGNAL);
+            ::close(connection);
+        }
     }
+    ::close(ready[1]);
+    char listened;
+    ::read(ready[0], &listened, 1);
+    ::close(ready[0]);
+    ::close(bound);
+    return child;
 }
 
 // A second start hands over and ends only when the running program answers that it has taken the
-// request. A program that is stopped, or takes the request without answering, would leave the
-// user with no window: the start goes on as a program of its own and leaves the socket alone.
+// request, and waits for that answer while the program runs, as a busy one does. A program that
+// is stopped would leave the user with no window for as long as it stays stopped: the start soon
+// goes on as a program of its own and leaves the socket alone. So does one that takes the request
+// and never answers, after the longest wait; one that ends leaves the socket to the start.
 TEST(SingleInstance, ASecondStartHandsOverOnlyWhenTheRunningProgramAnswers) {
     struct Case {
         const char* name;
-        bool answers;
+        Answering answering;
         bool stopped;
         bool handedOver;
+        bool takenOver;
+        double mostSeconds;
     };
     const Case cases[] = {
-        {"answers", true, false, true},
-        {"takes the request and never answers", false, false, false},
-        {"stopped", true, true, false},
+        {"answers", Answering::AtOnce, false, true, false, 5},
+        {"busy for three seconds", Answering::AfterThreeSeconds, false, true, false, 10},
+        {"stopped", Answering::AtOnce, true, false, false, 3},
+        {"ends without answering", Answering::EndsWithoutAnswering, false, false, true, 5},
+        {"takes the request and never answers", Answering::Never, false, false, false, 45},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir runtimeFolder;
         const std::string path = SocketPathIn(runtimeFolder.path().toStdString());
-        const int listening = BoundSocket(path);
-        ASSERT_EQ(::listen(listening, 4), 0);
-        const pid_t running = RunningProgram(listening, c.answers);
+        const pid_t running = RunningProgram(BoundSocket(path), c.answering);
+        ASSERT_GT(running, 0);
         if (c.stopped) ::kill(running, SIGSTOP);
         struct stat before {};
         ::stat(path.c_str(), &before);
 
+        QElapsedTimer elapsed;
+        elapsed.start();
         const Started second = StartSecond(runtimeFolder.path().toStdString());
+        EXPECT_LT(elapsed.elapsed() / 1000.0, c.mostSeconds);
         EXPECT_EQ(second.exitCode, 0);
         EXPECT_EQ(second.output.contains("startup ran"), !c.handedOver) << second.output.toStdString();
         struct stat after {};
         EXPECT_EQ(::stat(path.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino) << "the socket was taken over";
+        EXPECT_EQ(Replaced(before, after), c.takenOver);
         ::kill(running, SIGKILL);
         ::waitpid(running, nullptr, 0);
-        ::close(listening);
     }
 }
 
@@ -342,6 +433,108 @@ TEST(SingleInstance, AStartHandsOverOnlyToItsOwnUserInItsOwnFolder) {
                                   ("quoravellian-" + std::to_string(me)) / "quoravellian.sock";
         EXPECT_EQ(fs::exists(fallback), c.listensInFallback);
         ::close(socket);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kSpareDescriptors = "QUORAVELLIAN_SPARE_DESCRIPTORS";
+
+int OpenDescriptors() {
+    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// Run only as the process of the test below: a running program with few descriptors to spare.
+// It tells whether it could always open a file, once it has served one request.
+TEST(SingleInstance, DISABLED_ServeWithFewDescriptors) {
+    auto app = RegisterAppWithOpenCommand();
+    ASSERT_FALSE(_HandOverToRunningInstance("File開く"));
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + std::atoi(std::getenv(kSpareDescriptors)));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    bool ranOut = false;
+    QTimer probe;
+    probe.callOnTimeout([&] {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ranOut = ranOut || fd < 0;
+        if (fd >= 0) ::close(fd);
+    });
+    probe.start(20);
+    std::puts("listening");
+    std::fflush(stdout);
+    for (QDeadlineTimer deadline(60000); app->opened < 1 && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);  // waits, as an event loop does
+    std::printf("opened %d%s\n", app->opened, ranOut ? ", descriptors ran out" : "");
+}
+
+double CpuSeconds(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(status, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14) ticks += std::stod(field);  // utime and stime
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Connections held open without a word, as many as the running program lets wait, up to `most`.
+std::vector<int> HoldConnections(const std::string& path, std::size_t most) {
+    std::vector<int> held;
+    const sockaddr_un address = AddressOf(path);
+    for (QDeadlineTimer deadline(1000); held.size() < most && !deadline.hasExpired();) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            held.push_back(fd);
+        } else {
+            ::close(fd);
+            QThread::msleep(5);
+        }
+    }
+    return held;
+}
+
+// A process of the same user holds many connections to the running program, more than it has
+// descriptors: accepting must neither spin on a connection it cannot take nor leave the program
+// without descriptors of its own; afterwards it serves a start as before.
+TEST(SingleInstance, HeldConnectionsNeitherSpinNorTakeEveryDescriptor) {
+    struct Case {
+        const char* name;
+        int spareDescriptors;
+        bool keepsDescriptors;
+    };
+    const Case cases[] = {
+        {"fewer spare descriptors than connections served at once", 4, false},
+        {"more spare descriptors than connections served at once", 40, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir runtimeFolder;
+        const std::string runtime = runtimeFolder.path().toStdString();
+        QProcessEnvironment extra;
+        extra.insert(kSpareDescriptors, QString::number(c.spareDescriptors));
+        auto serving = Start("ServeWithFewDescriptors", runtime, extra);
+        ASSERT_TRUE(HandleEventsUntil([&] { return serving->canReadLine(); })) << "the program does not listen";
+        const auto pid = static_cast<pid_t>(serving->processId());
+
+        const double cpuBefore = CpuSeconds(pid);
+        const std::vector<int> held = HoldConnections(SocketPathIn(runtime), 100);
+        QThread::msleep(1000);
+        EXPECT_LT(CpuSeconds(pid) - cpuBefore, 0.5) << "the program spins while " << held.size() << " connections are held";
+        for (const int fd : held) ::close(fd);
+
+        const Started second = StartSecond(runtime);
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_FALSE(second.output.contains("startup ran")) << second.output.toStdString();
+        const Started served = Finish(*serving);
+        EXPECT_TRUE(served.output.contains("opened 1")) << served.output.toStdString();
+        if (c.keepsDescriptors) {
+            EXPECT_FALSE(served.output.contains("descriptors ran out"));
+        }
     }
 }
 

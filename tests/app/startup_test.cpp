@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -66,11 +67,15 @@ public:
     void Send(int signal) {
         if (const auto pid = static_cast<pid_t>(process_.processId()); pid > 0) ::kill(pid, signal);
     }
+    // Its exit status when it ends within the time; -1 when it does not, or not normally.
+    int EndsWithin(int milliseconds) {
+        if (!process_.waitForFinished(milliseconds)) return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
     // Ends the program with the signal; its exit status, or -1 when it did not end normally.
     int EndWith(int signal) {
         Send(signal);
-        if (!process_.waitForFinished(20000)) return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+        return EndsWithin(20000);
     }
 
 private:
@@ -155,4 +160,18 @@ TEST(Startup, AQuitSignalIgnoredAtStartStaysIgnored) {
         EXPECT_TRUE(EventLoopAnswers()) << "the program ended";
         EXPECT_EQ(program.EndWith(c.endWith), 0);
     }
+}
+
+// Nothing may wait for a writer that never comes where the settings file should be, or the
+// program would hang before its event loop, with no window and deaf to quit signals.
+TEST(SettingsFifo, TheProgramRunsShowsItsWindowAndQuitsOnSigterm) {
+    fs::create_directories(SettingsFile().parent_path());
+    ASSERT_EQ(::mkfifo(SettingsFile().c_str(), 0600), 0);
+
+    Program program;
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([] { return fs::exists(SingleInstanceSocket()); }));
+    EXPECT_TRUE(EventLoopAnswers()) << "the program never reached its event loop, which shows the window";
+    EXPECT_EQ(program.EndWith(SIGTERM), 0) << "SIGTERM did not end the program";
+    EXPECT_TRUE(fs::is_fifo(SettingsFile()));
 }

@@ -124,7 +124,8 @@ TEST(Startup, EachQuitSignalEndsTheProgramCleanly) {
 
 namespace {
 
-// True when the running program's event loop answers a request on its socket.
+// True when the running program's event loop answers a request on its socket. The socket's name
+// appears a moment before the program listens on it: a refused connection is tried again.
 bool EventLoopAnswers() {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
@@ -132,9 +133,10 @@ bool EventLoopAnswers() {
     std::strncpy(address.sun_path, SingleInstanceSocket().c_str(), sizeof address.sun_path - 1);
     const timeval wait{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const auto connected = [&] { return ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0; };
     char answer[6] = {};
-    const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                          ::send(fd, "open\n", 5, MSG_NOSIGNAL) == 5 && ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 6 &&
+    const bool answered = WaitFor(connected, 5000) && ::send(fd, "open\n", 5, MSG_NOSIGNAL) == 5 &&
+                          ::recv(fd, answer, sizeof answer, MSG_WAITALL) == 6 &&
                           std::string_view(answer, sizeof answer) == "taken\n";
     ::close(fd);
     return answered;

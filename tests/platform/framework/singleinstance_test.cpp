@@ -498,6 +498,16 @@ std::vector<int> HoldConnections(const std::string& path, std::size_t most) {
     return held;
 }
 
+// UndefinedBehaviorSanitizer checks a call's dynamic type through a pipe of its own: in a process
+// out of descriptors it cannot make one and reports the call as made on no object, falsely. Such a
+// report must not end that process; AddressSanitizer's still do. No change in other builds.
+QProcessEnvironment OutOfDescriptorsWithoutFalseHalts() {
+    QProcessEnvironment environment;
+    const QString options = qEnvironmentVariable("UBSAN_OPTIONS");
+    environment.insert("UBSAN_OPTIONS", (options.isEmpty() ? "" : options + ":") + "halt_on_error=0");
+    return environment;
+}
+
 // A process of the same user holds many connections to the running program, more than it has
 // descriptors: accepting must neither spin on a connection it cannot take nor leave the program
 // without descriptors of its own; afterwards it serves a start as before.
@@ -515,7 +525,7 @@ TEST(SingleInstance, HeldConnectionsNeitherSpinNorTakeEveryDescriptor) {
         SCOPED_TRACE(c.name);
         QTemporaryDir runtimeFolder;
         const std::string runtime = runtimeFolder.path().toStdString();
-        QProcessEnvironment extra;
+        QProcessEnvironment extra = OutOfDescriptorsWithoutFalseHalts();
         extra.insert(kSpareDescriptors, QString::number(c.spareDescriptors));
         auto serving = Start("ServeWithFewDescriptors", runtime, extra);
         ASSERT_TRUE(HandleEventsUntil([&] { return serving->canReadLine(); })) << "the program does not listen";

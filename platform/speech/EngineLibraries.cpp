@@ -9,7 +9,8 @@
 
 #include "Runtime.h"
 
-SharedLibrary::SharedLibrary(const char* soname) : soname_(soname), handle_(dlopen(soname, RTLD_NOW | RTLD_LOCAL)) {
+SharedLibrary::SharedLibrary(const char* soname, Binding binding)
+    : soname_(soname), handle_(dlopen(soname, (binding == Binding::Now ? RTLD_NOW : RTLD_LAZY) | RTLD_LOCAL)) {
     if (!handle_) Fail(dlerror());
 }
 
@@ -94,14 +95,16 @@ FliteVoices& TheFliteVoices() {
     return *voices;
 }
 
+// Opened without binding every function at once, which would cost a start milliseconds: the
+// functions the program calls are looked up by name here all the same.
 bool ProvidesFliteVoice(const char* soname, const char* registration) {
     FliteLibrary functions;
-    SharedLibrary flite(kFliteSoname);
+    SharedLibrary flite(kFliteSoname, SharedLibrary::Binding::WhenCalled);
     BindFlite(flite, functions);
     bool provided = false;
     if (flite.Bound()) {
         void (*registerVoice)() = nullptr;
-        SharedLibrary voice(soname);
+        SharedLibrary voice(soname, SharedLibrary::Binding::WhenCalled);
         provided = voice.Bind(registerVoice, registration).Bound();
         voice.Close();
     }

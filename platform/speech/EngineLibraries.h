@@ -23,7 +23,10 @@ extern "C" {
 //   if (library.Bound()) ...
 class SharedLibrary {
 public:
-    explicit SharedLibrary(const char* soname);
+    // Now binds every function the library itself needs as it opens, so that one whose needs are
+    // unmet fails here; WhenCalled leaves that to each first call, and opens faster.
+    enum class Binding { Now, WhenCalled };
+    explicit SharedLibrary(const char* soname, Binding binding = Binding::Now);
 
     template <typename Function>
     SharedLibrary& Bind(Function& function, const char* name) {

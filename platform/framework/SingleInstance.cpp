@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -114,11 +115,14 @@ std::optional<pid_t> PeerOfThisUser(int fd) {
     return peer.pid;
 }
 
-// Alive and not stopped, as the process's state in /proc tells.
+// Alive and not stopped, as the process's state in /proc tells. A program this start cannot look
+// at counts as running (from another pid namespace its pid comes as 0; /proc may not be mounted):
+// its answer, or its end closing the connection, ends the wait all the same.
 bool PeerRuns(pid_t pid) {
+    if (pid <= 0) return true;
     std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    if (!std::getline(status, line)) return false;
+    if (!std::getline(status, line)) return !std::filesystem::exists("/proc/self/stat");
     // The state follows the command name, which stands in parentheses and may itself hold them.
     const auto nameEnd = line.rfind(')');
     if (nameEnd == std::string::npos || nameEnd + 2 >= line.size()) return false;
